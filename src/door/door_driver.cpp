@@ -1,0 +1,94 @@
+#include "door/door_driver.h"
+
+#include <cmath>
+
+#include "door/command_line.h"
+#include "door/display_choice.h"
+#include "door/display_loop.h"
+#include "door/drain_estimate.h"
+#include "door/failure.h"
+#include "door/text_file_reader.h"
+
+namespace doorman {
+
+namespace {
+
+constexpr int kCarrierWatch = 2;
+
+// The run up to the end of the display file. Files opened here close as
+// the stack unwinds, before the shutdown path goes on.
+void runSequence(RunState& state, Platform& p, const Text& commandLine) {
+  Directories dirs = splitDirectories(commandLine);
+  if (dirs.systemDir.empty() || dirs.displayDir.empty()) return;
+  state.localMode = false;
+  state.systemDir = withTrailingBackslash(dirs.systemDir);
+  state.displayDir = withTrailingBackslash(dirs.displayDir);
+
+  state.drop = readDropFile(p.files, state.systemDir);
+  // The display file is chosen before the user file is read, so a missing
+  // display file leaves the user file untouched.
+  state.displayFileName =
+      chooseDisplayFile(p.files, state.displayDir, state.drop);
+  if (state.displayFileName.empty()) return;
+  state.user =
+      readUserRecord(p.files, state.systemDir, state.drop.recordNumber);
+
+  if (state.drop.commPort > 0) {
+    p.link.open(state.drop.commPort, state.drop.portSpeed, state.drop.ctsFlow);
+    state.linkOpened = true;
+    p.link.setCarrierWatch(kCarrierWatch);
+  } else {
+    state.localMode = true;
+  }
+  p.screen.setNeeded(state.localMode);
+
+  TextFileReader display(
+      p.files.openRead(state.displayDir + state.displayFileName));
+  const auto estimate =
+      drainEstimate(display.byteLength(), state.drop.linkSpeed);
+  // The estimate only serves the remote drain wait: a local run whose host
+  // writes no speeds goes on without one.
+  if (!estimate && !state.localMode) throw Failure("drain estimate failed");
+  state.drainSeconds = estimate.value_or(0);
+
+  runDisplayLoop(state, p, display);
+}
+
+void drainWait(RunState& state, Platform& p) {
+  const float noted = p.clock.now();
+  while (std::fabs(p.clock.now() - noted) < state.drainSeconds) p.clock.rest();
+}
+
+}  // namespace
+
+int runDoor(Platform& p, const Text& commandLine) {
+  RunState state;
+  bool hostStopped = false;
+  try {
+    runSequence(state, p, commandLine);
+  } catch (const HostStop&) {
+    hostStopped = true;
+  } catch (...) {
+    // Every other failure, carrier loss and the end of keyboard input alike:
+    // the run ends quietly.
+  }
+  // The shutdown path. Files are closed by now.
+  try {
+    p.screen.flush();
+  } catch (...) {
+    // Nobody is left to see the screen.
+  }
+  if (state.linkOpened) {
+    if (!hostStopped) {
+      try {
+        drainWait(state, p);
+      } catch (const HostStop&) {
+        // The host wants the door gone: stop waiting.
+      }
+    }
+    p.link.close();
+  }
+  return 0;
+}
+
+}  // namespace doorman

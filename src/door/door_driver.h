@@ -1,0 +1,16 @@
+// The door's top level: one run for one caller, from the command line to
+// the end. Every run, whatever happens on the way, ends through the single
+// shutdown path: files closed, the drain wait when the link was opened, the
+// link closed. The driver shows and sends nothing of its own.
+#pragma once
+
+#include "door/run_state.h"
+#include "door/text.h"
+
+namespace doorman {
+
+// Runs the door on `commandLine` (as commandLineText gives it) and returns
+// the exit status, which is always 0.
+int runDoor(Platform& platform, const Text& commandLine);
+
+}  // namespace doorman

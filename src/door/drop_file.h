@@ -1,0 +1,30 @@
+// The host's drop file ZARNEX.SYS: twenty sequential reads from the system
+// directory give the caller's record number, terminal kind, serial port and
+// speeds. Truth values are -1 and 0, except ctsFlow, which is 1 or 0.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/files.h"
+
+namespace doorman {
+
+struct DropFileInfo {
+  std::int16_t recordNumber = 0;
+  std::int16_t ansi = 0;
+  std::int16_t rip = 0;
+  std::int16_t commPort = 0;
+  std::int32_t baudRate = 0;
+  std::int32_t lockedRate = 0;
+  std::int16_t ctsFlow = 0;
+  std::int32_t portSpeed = 0;  // the port opens at this rate
+  std::int32_t linkSpeed = 0;  // the drain estimate divides by this
+};
+
+// Reads `systemDir` (ending in "\") followed by ZARNEX.SYS. Throws Failure
+// when the file cannot be opened, ends before the twentieth read, or holds
+// a number out of range.
+DropFileInfo readDropFile(Files& files, std::string_view systemDir);
+
+}  // namespace doorman

@@ -1,0 +1,36 @@
+// Every way a run can end early travels as one of these exceptions to the
+// door's single shutdown path (runDoor); nothing else catches them.
+#pragma once
+
+#include <stdexcept>
+
+namespace doorman {
+
+// Any failure of the run: a file that cannot be opened or read, data that
+// ends too early, a number out of range, a line that cannot be expanded.
+// The reason is for debugging only; the door never shows it.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The caller's carrier went away while the link was watching it.
+class CarrierLost : public Failure {
+ public:
+  CarrierLost() : Failure("carrier lost") {}
+};
+
+// The local keyboard's input ended (standard input at its end).
+class InputEnded : public Failure {
+ public:
+  InputEnded() : Failure("keyboard input ended") {}
+};
+
+// The host asked the door to stop (SIGTERM, SIGHUP): shut down at once,
+// without the drain wait.
+class HostStop : public Failure {
+ public:
+  HostStop() : Failure("stopped by the host") {}
+};
+
+}  // namespace doorman

@@ -1,0 +1,45 @@
+#include "door/pause_prompt.h"
+
+#include <cmath>
+
+namespace doorman {
+
+namespace {
+
+constexpr float kRemoteLimitSeconds = 30.0f;
+
+void remotePause(RunState& state, Platform& p) {
+  p.link.send(kPausePrompt);
+  bool keyTaken = false;
+  const float noted = p.clock.now();
+  for (;;) {
+    if (keyTaken) break;
+    if (std::fabs(p.clock.now() - noted) >= kRemoteLimitSeconds) break;
+    // Sleeps on the link until a byte arrives or the clock can have moved.
+    if (p.link.poll(p.clock.msUntilTick())) {
+      p.link.readByte();
+      keyTaken = true;
+    }
+    state.drainSeconds = 0;
+  }
+  p.link.send("\n\r");
+}
+
+void localPause(Platform& p) {
+  p.screen.write(kPausePrompt);
+  p.screen.flush();
+  p.keyboard.waitForKey();
+  p.screen.newLine();
+}
+
+}  // namespace
+
+void runPausePrompt(RunState& state, Platform& platform) {
+  if (state.localMode) {
+    localPause(platform);
+  } else {
+    remotePause(state, platform);
+  }
+}
+
+}  // namespace doorman

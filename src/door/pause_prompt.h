@@ -1,0 +1,14 @@
+// Holds the display at "Press any key to continue!" until a key comes. A
+// remote caller has 30 seconds and any received byte ends the wait; the
+// remote pause also clears the drain wait. A local user has no time limit.
+#pragma once
+
+#include "door/run_state.h"
+
+namespace doorman {
+
+inline constexpr char kPausePrompt[] = "Press any key to continue!";
+
+void runPausePrompt(RunState& state, Platform& platform);
+
+}  // namespace doorman

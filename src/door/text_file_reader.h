@@ -1,0 +1,61 @@
+// Sequential reader of a DOS text file by whole lines, text fields and
+// number fields.
+//
+// Data ends at the physical end of the file or at the first byte 0x1A,
+// whichever comes first; bytes 0x00 are removed as the data is read, before
+// any other rule sees them. A CR ends a line or field and takes an LF
+// directly after it along; an LF on its own ends nothing, and neither does a
+// CR that directly follows an LF collected by the same read. A read that
+// finds no data at its start, and a line or field over 32767 bytes, throw
+// Failure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "door/files.h"
+#include "door/text.h"
+
+namespace doorman {
+
+class TextFileReader {
+ public:
+  explicit TextFileReader(std::unique_ptr<InputFile> file);
+
+  // One whole line, without its line end.
+  Text readLine();
+  // One comma-separated text field, quoted or not.
+  Text readField();
+  // One number field as a signed integer of `bits` (16 or 32) bits.
+  std::int32_t readNumber(int bits);
+  // True when no data is left: at the physical end or before a 0x1A.
+  bool atEnd();
+  // The file's size as stored, as a 32-bit count; the position stays.
+  std::int32_t byteLength();
+
+ private:
+  int peek();  // the next data byte, or -1 at the end of data
+  void advance() { ++pos_; }
+  bool fill();
+  void skipSpaces();
+  void skipLineEndAfterCr();  // consumes an LF that directly follows
+  // After a quoted field or a number that ended at a blank: blanks, then
+  // one comma or one line end; anything else is left for the next read.
+  void skipToNextField();
+  void requireData();
+
+  std::unique_ptr<InputFile> file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;
+};
+
+// The value of a number field's text: decimal with optional sign, fraction
+// and E or D exponent, or &H hexadecimal, &O or & octal. Reading stops at
+// the first byte that cannot continue the number; text that does not begin
+// a number gives 0. Rounded half to even and checked against `bits`.
+std::int32_t numberFieldValue(std::string_view field, int bits);
+
+}  // namespace doorman

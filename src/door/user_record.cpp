@@ -1,0 +1,47 @@
+#include "door/user_record.h"
+
+#include <string>
+
+#include "door/failure.h"
+
+namespace doorman {
+
+UserInfo parseUserRecord(std::string_view record) {
+  // Positions below count from 1, as the record's layout is described.
+  auto position = [&](char c, std::size_t from) -> std::size_t {
+    std::size_t at = record.find(c, from - 1);
+    return at == std::string_view::npos ? 0 : at + 1;
+  };
+  UserInfo user;
+  const std::size_t blank = position(' ', 1);
+  const std::size_t zero = position('\0', 1);
+  user.firstName = Text(record.substr(0, blank));
+  const long lastLength = static_cast<long>(zero) - static_cast<long>(blank) - 1;
+  if (lastLength < 0) throw Failure("user record: no end to the last name");
+  user.lastName = Text(record.substr(blank, lastLength));
+  user.subscriptionDate = Text(record.substr(191, 9));
+  const std::size_t aliasEnd = position('\0', 202);
+  if (aliasEnd == 0) throw Failure("user record: no end to the alias");
+  user.alias = Text(record.substr(200, aliasEnd - 201));
+  return user;
+}
+
+UserInfo readUserRecord(Files& files, std::string_view systemDir,
+                        std::int16_t recordNumber) {
+  auto file = files.openShared(std::string(systemDir) + "MWORK\\USERS.DAT");
+  if (recordNumber <= 0) throw Failure("user record: bad record number");
+  std::string record(kUserRecordSize, '\0');
+  const std::uint64_t offset =
+      static_cast<std::uint64_t>(recordNumber - 1) * kUserRecordSize;
+  std::size_t got = 0;
+  while (got < record.size()) {
+    std::size_t n = file->readAt(offset + got, record.data() + got,
+                                 record.size() - got);
+    if (n == 0) break;  // past the end: the rest stays 0x00
+    got += n;
+  }
+  file.reset();
+  return parseUserRecord(record);
+}
+
+}  // namespace doorman

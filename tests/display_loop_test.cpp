@@ -1,0 +1,100 @@
+#include "door/display_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "door/failure.h"
+#include "fakes.h"
+
+namespace doorman::test {
+namespace {
+
+using namespace std::string_literals;
+
+struct Shown {
+  std::string screen;
+  std::string sent;
+};
+
+Shown display(const std::string& file, bool local, int keys = 9) {
+  FakePlatform fake;
+  fake.keyboard.keys = keys;
+  fake.link.incoming.assign(keys, 'k');
+  RunState state;
+  state.localMode = local;
+  state.drop.ansi = -1;
+  state.user.firstName = "JOHN ";
+  state.user.lastName = "SMITH";
+  int open = 0;
+  TextFileReader reader(std::make_unique<MemoryFile>(file, &open));
+  runDisplayLoop(state, fake.platform, reader);
+  EXPECT_FALSE(state.pauseRequested);
+  return {fake.screen.out, fake.link.sent};
+}
+
+TEST(DisplayLoopTest, ShowsAndSendsEachLine) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string screen;  // newLine shows as "\n"
+    std::string sent;
+  } cases[] = {
+      {"two lines", "one\r\ntwo\r\n", "one\ntwo\n", "one\n\rtwo\n\r"},
+      {"no end on the last line", "one\r\ntwo", "one\ntwo\n",
+       "one\n\rtwo\n\r"},
+      {"empty line", "\r\n", "\n", "\n\r"},
+      {"empty file", "", "", ""},
+      {"ctrl-z first", "\x1A" "art\r\n", "", ""},
+      {"trailer after ctrl-z", "art\r\n\x1ASAUCE00 trailer\r\n", "art\n",
+       "art\n\r"},
+      {"lf-only lines are one line", "a\nb\n", "a\nb\n\n", "a\nb\n\n\r"},
+      {"escape sequences pass", "\x1b[1;31mred\r\n", "\x1b[1;31mred\n",
+       "\x1b[1;31mred\n\r"},
+      {"nul bytes dropped", "a\0b\r\n"s, "ab\n", "ab\n\r"},
+      {"a line with @ is expanded", "Hi @USER@\r\n", "Hi JOHN SMITH \n",
+       "Hi JOHN SMITH \n\r"},
+  };
+  for (const auto& c : cases) {
+    Shown remote = display(c.file, false);
+    EXPECT_EQ(remote.screen, c.screen) << c.name;
+    EXPECT_EQ(remote.sent, c.sent) << c.name;
+    Shown local = display(c.file, true);
+    EXPECT_EQ(local.screen, c.screen) << c.name;
+    EXPECT_EQ(local.sent, "") << c.name;
+  }
+}
+
+TEST(DisplayLoopTest, PausesAfterTheLineThatAskedForIt) {
+  Shown remote = display("one @MORE@ @PAUSE@\r\ntwo\r\nlast@PAUSE@", false);
+  EXPECT_EQ(remote.sent,
+            "one   \n\rPress any key to continue!\n\rtwo\n\r"
+            "last \n\rPress any key to continue!\n\r");
+  Shown local = display("one @MORE@\r\ntwo\r\n", true);
+  EXPECT_EQ(local.screen, "one  \nPress any key to continue!\ntwo\n");
+}
+
+TEST(DisplayLoopTest, CarrierLossStopsTheDisplay) {
+  FakePlatform fake;
+  fake.link.watching = true;
+  fake.link.hangUpAfter = 7;
+  RunState state;
+  int open = 0;
+  TextFileReader reader(
+      std::make_unique<MemoryFile>("one\r\ntwo @MORE@\r\nthree\r\n", &open));
+  EXPECT_THROW(runDisplayLoop(state, fake.platform, reader), CarrierLost);
+  EXPECT_EQ(fake.link.sent, "one\n\rtw");
+  EXPECT_EQ(fake.screen.out, "one\ntwo  \n");
+}
+
+TEST(DisplayLoopTest, ALineThatCannotBeExpandedIsNeitherShownNorSent) {
+  FakePlatform fake;
+  RunState state;
+  int open = 0;
+  TextFileReader reader(
+      std::make_unique<MemoryFile>("ok\r\na lone @ here\r\nnever\r\n", &open));
+  EXPECT_THROW(runDisplayLoop(state, fake.platform, reader), Failure);
+  EXPECT_EQ(fake.screen.out, "ok\n");
+  EXPECT_EQ(fake.link.sent, "ok\n\r");
+}
+
+}  // namespace
+}  // namespace doorman::test

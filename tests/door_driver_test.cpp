@@ -1,0 +1,217 @@
+#include "door/door_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "door/failure.h"
+#include "fakes.h"
+
+namespace doorman::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kDrop = "C:\\BBS\\ZARNEX.SYS";
+const std::string kUsers = "C:\\BBS\\MWORK\\USERS.DAT";
+const std::string kCommand = "C:\\BBS D:\\DISP";
+
+// A user file whose record 25, the caller's, starts with `record25`.
+std::string userRecord(const std::string& record25) {
+  std::string file(25 * 256, '\0');
+  file.replace(24 * 256, record25.size(), record25);
+  file.replace(24 * 256 + 200, 3, "JS\0"s);
+  return file;
+}
+
+struct DoorTest : ::testing::Test {
+  FakePlatform fake;
+  int openDuringDrain = -1;
+
+  void SetUp() override {
+    fake.files.files[kUsers] = userRecord("JOHN SMITH\0"s);
+    fake.clock.onRest = [this] { openDuringDrain = fake.files.openCount; };
+  }
+  void remote(const std::string& baud = "2400") {
+    fake.files.files[kDrop] = dropFile("25", "Y", "1", baud, "0");
+  }
+  void local(const std::string& baud = "2400") {
+    fake.files.files[kDrop] = dropFile("25", "Y", "0", baud, "0");
+  }
+  int run(const std::string& commandLine = kCommand) {
+    return runDoor(fake.platform, commandLine);
+  }
+  bool touched(const std::string& path) const {
+    for (const auto& r : fake.files.requests) {
+      if (r.ends_with(" " + path)) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(DoorTest, RemoteRunShowsSendsDrainsAndCloses) {
+  remote();
+  // 12,000 bytes at 2400: 51 seconds of drain.
+  std::string screen(11998, 'x');
+  fake.files.files["D:\\DISP\\25.ANS"] = screen + "\r\n";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.screen.out, screen + "\n");
+  EXPECT_EQ(fake.link.sent, screen + "\n\r");
+  ASSERT_EQ(fake.link.events.size(), 3u);
+  EXPECT_EQ(fake.link.events[0], "open 1 2400 0");
+  EXPECT_EQ(fake.link.events[1], "watch 2");
+  EXPECT_EQ(fake.link.events[2], "close");
+  const float waited = fake.link.closedAt - 3600.0f;
+  EXPECT_GE(waited, 51.0f);
+  EXPECT_LT(waited, 51.0f + FakeClock::kTick);
+  EXPECT_EQ(openDuringDrain, 0) << "files are closed before the drain wait";
+  EXPECT_FALSE(fake.screen.needed);
+  const std::vector<std::string> order{
+      "open " + kDrop, "find D:\\DISP\\25.ANS", "shared " + kUsers,
+      "open D:\\DISP\\25.ANS"};
+  EXPECT_EQ(fake.files.requests, order);
+}
+
+TEST_F(DoorTest, LocalRunNeverTouchesTheLink) {
+  local();
+  fake.files.files["D:\\DISP\\25.BBS"] = "Hello @FIRST@\r\n";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.screen.out, "Hello JOHN  \n");
+  EXPECT_TRUE(fake.link.events.empty());
+  EXPECT_EQ(fake.clock.rests, 0);
+  EXPECT_TRUE(fake.screen.needed);
+}
+
+TEST_F(DoorTest, BadCommandLinesEndTheRunBeforeAnyFile) {
+  remote();
+  fake.files.files["D:\\DISP\\25.ANS"] = "x\r\n";
+  for (std::string line : {"", "C:\\BBS", "C:\\BBS\tD:\\DISP", "C:\\BBS   "}) {
+    EXPECT_EQ(run(line), 0);
+  }
+  EXPECT_TRUE(fake.files.requests.empty());
+  EXPECT_TRUE(fake.link.events.empty());
+  EXPECT_EQ(fake.screen.out, "");
+}
+
+TEST_F(DoorTest, DirectoriesGetTheirBackslash) {
+  fake.files.files["A\\ZARNEX.SYS"] = dropFile("25", "Y", "0", "2400", "0");
+  fake.files.files["B C\\25.ANS"] = "x\r\n";
+  fake.files.files["A\\MWORK\\USERS.DAT"] = userRecord("A B\0"s);
+  EXPECT_EQ(run("A B C"), 0);
+  EXPECT_EQ(fake.screen.out, "x\n");
+}
+
+TEST_F(DoorTest, MissingDisplayFileLeavesUserFileAndLinkAlone) {
+  remote();
+  fake.files.files.erase(kUsers);
+  fake.files.directories.insert("C:\\BBS\\MWORK\\");
+  EXPECT_EQ(run(), 0);
+  EXPECT_FALSE(touched(kUsers));
+  EXPECT_TRUE(fake.files.created.empty());
+  EXPECT_TRUE(fake.link.events.empty());
+}
+
+TEST_F(DoorTest, FailuresBeforeTheLinkEndQuietlyWithoutIt) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeFiles&)> setUp;
+  } cases[] = {
+      {"no drop file", [](FakeFiles& f) { f.files.erase(kDrop); }},
+      {"short drop file",
+       [](FakeFiles& f) { f.files[kDrop] = "25\r\n\r\n\r\n"; }},
+      {"record 0",
+       [](FakeFiles& f) {
+         f.files[kDrop] = dropFile("0", "Y", "1", "2400", "0");
+         f.files["D:\\DISP\\0.ANS"] = "x\r\n";
+       }},
+      {"bad user record",
+       [](FakeFiles& f) { f.files[kUsers] = userRecord("SYSOP\0 B"s); }},
+  };
+  for (const auto& c : cases) {
+    FakePlatform fresh;
+    fresh.files.files[kDrop] = dropFile("25", "Y", "1", "2400", "0");
+    fresh.files.files[kUsers] = userRecord("JOHN SMITH\0"s);
+    fresh.files.files["D:\\DISP\\25.ANS"] = "x\r\n";
+    c.setUp(fresh.files);
+    EXPECT_EQ(runDoor(fresh.platform, kCommand), 0) << c.name;
+    EXPECT_EQ(fresh.screen.out, "") << c.name;
+    EXPECT_TRUE(fresh.link.events.empty()) << c.name;
+    EXPECT_EQ(fresh.files.openCount, 0) << c.name;
+    EXPECT_EQ(fresh.clock.rests, 0) << c.name;
+  }
+}
+
+TEST_F(DoorTest, LinkSpeedZeroEndsARemoteRunButNotALocalOne) {
+  remote("0");
+  fake.files.files["D:\\DISP\\25.ANS"] = "x\r\n";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.screen.out, "");
+  EXPECT_EQ(fake.link.sent, "");
+  ASSERT_FALSE(fake.link.events.empty());
+  EXPECT_EQ(fake.link.events.back(), "close");
+  EXPECT_EQ(fake.clock.rests, 0) << "no estimate was made, so no wait";
+
+  FakePlatform localRun;
+  localRun.files.files[kDrop] = dropFile("25", "Y", "0", "0", "0");
+  localRun.files.files[kUsers] = userRecord("JOHN SMITH\0"s);
+  localRun.files.files["D:\\DISP\\25.ANS"] = "x\r\n";
+  EXPECT_EQ(runDoor(localRun.platform, kCommand), 0);
+  EXPECT_EQ(localRun.screen.out, "x\n");
+}
+
+TEST_F(DoorTest, EstimateOutOfRangeEndsARemoteRun) {
+  fake.files.files[kDrop] = dropFile("25", "Y", "1", "300", "0");
+  fake.files.files["D:\\DISP\\25.ANS"] = std::string(982995, 'x');
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.screen.out, "");
+}
+
+TEST_F(DoorTest, HangUpMidDisplayStillDrainsAndCloses) {
+  remote();
+  fake.files.files["D:\\DISP\\25.ANS"] = "one\r\ntwo\r\nthree\r\n";
+  fake.link.hangUpAfter = 6;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.link.sent, "one\n\rt");
+  EXPECT_EQ(fake.screen.out, "one\ntwo\n");
+  EXPECT_EQ(fake.link.events.back(), "close");
+  EXPECT_GE(fake.link.closedAt - 3600.0f, 1.0f) << "17 bytes: 1 second";
+}
+
+TEST_F(DoorTest, ARemotePauseCancelsTheDrainWait) {
+  remote();
+  fake.files.files["D:\\DISP\\25.ANS"] = std::string(20000, 'x') + "@MORE@\r\n";
+  fake.link.incoming = {'k'};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.clock.rests, 0);
+  EXPECT_EQ(fake.link.events.back(), "close");
+}
+
+TEST_F(DoorTest, DrainWaitSpanningMidnightEndsAtMidnight) {
+  remote();
+  fake.files.files["D:\\DISP\\25.ANS"] = std::string(12000, 'x');
+  fake.clock.time = 86400.0f - 2 * FakeClock::kTick;
+  EXPECT_EQ(run(), 0);
+  EXPECT_LE(fake.clock.rests, 3);
+  EXPECT_EQ(fake.link.events.back(), "close");
+}
+
+TEST_F(DoorTest, HostStopSkipsTheDrainWait) {
+  remote();
+  fake.files.files["D:\\DISP\\25.ANS"] = "one\r\n";
+  struct StoppingLink : FakeLink {
+    using FakeLink::FakeLink;
+    void send(std::string_view) override { throw HostStop(); }
+  } link(fake.clock);
+  Platform platform{fake.screen, fake.keyboard, fake.clock, fake.files, link};
+  EXPECT_EQ(runDoor(platform, kCommand), 0);
+  EXPECT_EQ(fake.clock.rests, 0);
+  EXPECT_EQ(link.events.back(), "close");
+}
+
+TEST_F(DoorTest, LocalInputEndingDuringAPauseEndsTheRun) {
+  local();
+  fake.files.files["D:\\DISP\\25.ANS"] = "one@PAUSE@\r\nnever\r\n";
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.screen.out, "one \nPress any key to continue!");
+}
+
+}  // namespace
+}  // namespace doorman::test

@@ -1,0 +1,206 @@
+// In-memory stand-ins for the door's platform: files, screen, keyboard,
+// clock and serial link. Each records what the door did with it.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "door/clock.h"
+#include "door/console.h"
+#include "door/failure.h"
+#include "door/files.h"
+#include "door/run_state.h"
+#include "serial/serial_link.h"
+#include "test_support.h"
+
+namespace doorman::test {
+
+// A file in memory; counts how many are open at once.
+class MemoryFile : public InputFile {
+ public:
+  MemoryFile(std::string data, int* openCount)
+      : data_(std::move(data)), openCount_(openCount) {
+    ++*openCount_;
+  }
+  ~MemoryFile() override { --*openCount_; }
+  std::size_t read(char* buffer, std::size_t n) override {
+    // Small, uneven reads so the reader's buffer refills mid-token.
+    n = std::min({n, data_.size() - pos_, chunk_});
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  std::size_t readAt(std::uint64_t offset, char* buffer,
+                     std::size_t n) override {
+    if (offset >= data_.size()) return 0;
+    n = std::min<std::size_t>(n, data_.size() - offset);
+    std::memcpy(buffer, data_.data() + offset, n);
+    return n;
+  }
+  std::uint64_t size() override { return data_.size(); }
+  void setChunk(std::size_t chunk) { chunk_ = chunk; }
+
+ private:
+  std::string data_;
+  std::size_t pos_ = 0;
+  std::size_t chunk_ = 7;
+  int* openCount_;
+};
+
+// Files keyed by the exact DOS path the door asks for.
+class FakeFiles : public Files {
+ public:
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories;  // for openShared's creation rule
+  std::vector<std::string> requests;  // every path asked for, in order
+  std::vector<std::string> created;
+  int openCount = 0;
+  std::uint64_t reportedSize = 0;  // nonzero: size() claims this instead
+
+  std::string findFile(std::string_view path) override {
+    requests.push_back("find " + std::string(path));
+    if (!files.count(std::string(path))) return "";
+    std::string p(path);
+    return p.substr(p.rfind('\\') + 1);
+  }
+  std::unique_ptr<InputFile> openRead(std::string_view path) override {
+    requests.push_back("open " + std::string(path));
+    auto it = files.find(std::string(path));
+    if (it == files.end()) throw Failure("no such file");
+    return std::make_unique<MemoryFile>(it->second, &openCount);
+  }
+  std::unique_ptr<InputFile> openShared(std::string_view path) override {
+    requests.push_back("shared " + std::string(path));
+    std::string p(path);
+    if (!files.count(p)) {
+      if (!directories.count(p.substr(0, p.rfind('\\') + 1))) {
+        throw Failure("no such directory");
+      }
+      files[p] = "";
+      created.push_back(p);
+    }
+    return std::make_unique<MemoryFile>(files[p], &openCount);
+  }
+};
+
+class FakeScreen : public Screen {
+ public:
+  std::string out;  // newLine shows as "\n"
+  bool needed = true;
+  int flushes = 0;
+  void write(std::string_view bytes) override { out += bytes; }
+  void newLine() override { out += '\n'; }
+  void flush() override { ++flushes; }
+  void setNeeded(bool n) override { needed = n; }
+};
+
+class FakeKeyboard : public Keyboard {
+ public:
+  int keys = 0;       // keys waiting; none left ends the input
+  int taken = 0;
+  std::string* screenLog = nullptr;  // marks where in the output a key came
+  void waitForKey() override {
+    if (keys == 0) throw InputEnded();
+    --keys;
+    ++taken;
+    if (screenLog) *screenLog += "<key>";
+  }
+};
+
+// A clock that moves only when the door rests or waits on the link.
+class FakeClock : public Clock {
+ public:
+  static constexpr float kTick = 0.0549254f;
+  float time = 3600.0f;
+  int rests = 0;
+  float now() override { return time; }
+  int msUntilTick() override { return 55; }
+  std::function<void()> onRest;  // runs at each rest, before time moves
+  void rest() override {
+    ++rests;
+    if (onRest) onRest();
+    advance();
+  }
+  void advance() {
+    time += kTick;
+    if (time >= 86400.0f) time -= 86400.0f;
+  }
+};
+
+class FakeLink : public SerialLink {
+ public:
+  explicit FakeLink(FakeClock& clock) : clock_(clock) {}
+  std::vector<std::string> events;  // open, watch, close, with the clock
+  std::string sent;
+  std::deque<std::uint8_t> incoming;
+  // Bytes to arrive once the door has waited this many ticks.
+  std::map<int, std::uint8_t> arrivals;
+  bool carrier = true;
+  long hangUpAfter = -1;  // carrier drops after this many bytes are sent
+  bool watching = false;
+  int waits = 0;
+  float closedAt = -1;
+
+  void open(std::int16_t port, std::int32_t speed, std::int16_t cts) override {
+    events.push_back("open " + std::to_string(port) + " " +
+                     std::to_string(speed) + " " + std::to_string(cts));
+  }
+  void setCarrierWatch(int mode) override {
+    events.push_back("watch " + std::to_string(mode));
+    watching = true;
+  }
+  void send(std::string_view bytes) override {
+    for (char c : bytes) {
+      checkCarrier();
+      sent += c;
+      if (hangUpAfter >= 0 && static_cast<long>(sent.size()) >= hangUpAfter) {
+        carrier = false;
+      }
+    }
+    checkCarrier();
+  }
+  bool poll(int waitMs) override {
+    checkCarrier();
+    if (incoming.empty() && waitMs > 0) {
+      ++waits;
+      clock_.advance();
+      auto it = arrivals.find(waits);
+      if (it != arrivals.end()) incoming.push_back(it->second);
+    }
+    return !incoming.empty();
+  }
+  std::uint8_t readByte() override {
+    if (incoming.empty()) return 0;
+    std::uint8_t b = incoming.front();
+    incoming.pop_front();
+    return b;
+  }
+  void close() override {
+    events.push_back("close");
+    closedAt = clock_.now();
+  }
+
+ private:
+  void checkCarrier() {
+    if (watching && !carrier) throw CarrierLost();
+  }
+  FakeClock& clock_;
+};
+
+// One fake platform, ready to run the door.
+struct FakePlatform {
+  FakeScreen screen;
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  FakeFiles files;
+  FakeLink link{clock};
+  Platform platform{screen, keyboard, clock, files, link};
+};
+
+}  // namespace doorman::test
