@@ -1,0 +1,49 @@
+// The host's file system behind DOS-style paths. "X:" at the start names the
+// directory in DOORMAN_DRIVE_X (an unset or empty variable: no such drive, a
+// failure); any other path is a host path, absolute when it starts with a
+// separator, else relative to the working directory. The command line comes
+// upper-cased, so every component is matched against the real entries
+// without regard to ASCII case: an exact match wins, else the first match in
+// byte order of the stored names. "." and ".." are taken as they are.
+// Ordinary files are regular files and symbolic links to them; names that
+// begin with "." never match. Files are opened read-only and never locked.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "door/files.h"
+#include "platform/dos_path.h"
+#include "platform/environment.h"
+
+namespace doorman {
+
+class HostFiles : public Files {
+ public:
+  explicit HostFiles(Environment env);
+
+  std::string findFile(std::string_view dosPath) override;
+  std::unique_ptr<InputFile> openRead(std::string_view dosPath) override;
+  // The file is found case-insensitively; when there is none, it is created
+  // empty (mode 0644 less the umask) under the name exactly as the path gives
+  // it, and opened read-only.
+  std::unique_ptr<InputFile> openShared(std::string_view dosPath) override;
+
+ private:
+  // A path split into the host directory it names and the file name part
+  // as given; directoryFound is false when a directory on the way is
+  // missing.
+  struct Target {
+    std::string directory;
+    bool directoryFound = false;
+    std::string fileName;
+  };
+
+  Target resolve(std::string_view dosPath) const;
+  std::string baseDirectory(const DosPath& path) const;
+
+  Environment env_;
+};
+
+}  // namespace doorman

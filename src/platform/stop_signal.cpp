@@ -1,0 +1,102 @@
+#include "platform/stop_signal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "door/failure.h"
+
+namespace doorman {
+
+namespace {
+
+// The one piece of process-wide state: a signal handler can reach nothing
+// else. Set once by install(), read only by the handler.
+volatile sig_atomic_t gStopWriteFd = -1;
+
+extern "C" void onStopSignal(int) {
+  const int saved = errno;
+  const int fd = gStopWriteFd;
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
+  }
+  errno = saved;
+}
+
+long long monotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+StopSignal::StopSignal() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+  }
+}
+
+StopSignal::~StopSignal() {
+  if (gStopWriteFd == writeFd_) gStopWriteFd = -1;
+  if (readFd_ >= 0) ::close(readFd_);
+  if (writeFd_ >= 0) ::close(writeFd_);
+}
+
+void StopSignal::install() {
+  gStopWriteFd = writeFd_;
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked call returns at once
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, nullptr);
+  sigaction(SIGQUIT, &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void StopSignal::raise() const {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(writeFd_, &byte, 1);
+}
+
+bool StopSignal::raised() const {
+  pollfd p{readFd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void StopSignal::check() const {
+  if (raised()) throw HostStop();
+}
+
+int waitFor(const StopSignal& stop, pollfd* fds, nfds_t count,
+            int timeoutMs) {
+  std::vector<pollfd> all(fds, fds + count);
+  all.push_back({stop.fd(), POLLIN, 0});
+  const long long deadline = monotonicMs() + timeoutMs;
+  for (;;) {
+    int left = timeoutMs;
+    if (timeoutMs >= 0) left = static_cast<int>(std::max(0LL, deadline - monotonicMs()));
+    int n = ::poll(all.data(), all.size(), left);
+    if (n < 0 && errno == EINTR) {
+      stop.check();
+      continue;
+    }
+    if (all.back().revents & POLLIN) throw HostStop();
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = all[i].revents;
+    return n < 0 ? 0 : n;
+  }
+}
+
+}  // namespace doorman
