@@ -1,0 +1,34 @@
+// The door's line to a remote caller. No operation reports an error: a link
+// that could not be opened simply has no carrier, and once the carrier watch
+// is set, send and poll throw CarrierLost when the carrier is gone.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace doorman {
+
+class SerialLink {
+ public:
+  virtual ~SerialLink() = default;
+  // Opens port `commPort` (from 1) at `portSpeed` bits per second, 8 data
+  // bits, no parity, one stop bit, raw; `ctsFlow` 1 asks for flow control.
+  // A `portSpeed` of 0 or less leaves the rate and line format as they are.
+  // Bytes received from now on wait in order until read.
+  virtual void open(std::int16_t commPort, std::int32_t portSpeed,
+                    std::int16_t ctsFlow) = 0;
+  // From now on send and poll watch the carrier.
+  virtual void setCarrierWatch(int mode) = 0;
+  // Sends the bytes in order and returns once they have left; with the
+  // carrier gone the rest is dropped and CarrierLost is thrown.
+  virtual void send(std::string_view bytes) = 0;
+  // True when a received byte waits. Sleeps up to `waitMs` for one to
+  // arrive (0: never waits). With the carrier gone: throws CarrierLost.
+  virtual bool poll(int waitMs) = 0;
+  // The oldest waiting byte, removed; 0 when none waits.
+  virtual std::uint8_t readByte() = 0;
+  // Restores the port as it was before open; does not wait for output.
+  virtual void close() = 0;
+};
+
+}  // namespace doorman
