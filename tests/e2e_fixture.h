@@ -1,0 +1,54 @@
+// A system directory, user file and display directory in a temporary tree,
+// reached through drive letters, for running the real door end to end.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace doorman::test {
+
+struct DoorFixture {
+  TempDir root;
+  // The door is run as "c:\bbs d:\disp"; the directories on disk are in
+  // lower case to exercise the case-blind lookup.
+  std::vector<std::string> args{"c:\\bbs", "d:\\disp"};
+  std::string systemDir() const { return root.path() + "/c/bbs"; }
+  std::string displayDir() const { return root.path() + "/d/disp"; }
+  std::vector<std::string> env() const {
+    return {"DOORMAN_DRIVE_C=" + root.path() + "/c",
+            "DOORMAN_DRIVE_D=" + root.path() + "/d"};
+  }
+
+  void drop(const std::string& data) const {
+    root.write("c/bbs/zarnex.sys", data);
+  }
+  void users(const std::string& data) const {
+    root.write("c/bbs/mwork/users.dat", data);
+  }
+  void display(const std::string& name, const std::string& data) const {
+    root.write("d/disp/" + name, data);
+  }
+
+  RunResult run(const std::string& input = "",
+                std::vector<std::string> extraEnv = {}) const {
+    RunOptions options;
+    options.args = args;
+    options.env = env();
+    options.env.insert(options.env.end(), extraEnv.begin(), extraEnv.end());
+    options.input = input;
+    return runDoorman(options);
+  }
+
+  // Every file under the tree with its bytes and modification time, to
+  // show that a run wrote nothing.
+  std::map<std::string, std::string> snapshot() const;
+};
+
+// A user file whose record `number` holds `name` and `alias`.
+std::string userFile(int number, const std::string& name,
+                     const std::string& alias = "", int records = 0);
+
+}  // namespace doorman::test

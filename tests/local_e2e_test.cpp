@@ -1,0 +1,157 @@
+// The real binary in local runs: standard output is a pipe, so the screen
+// is the raw bytes with every LF and CR written as CR LF.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "e2e_fixture.h"
+
+namespace doorman::test {
+namespace {
+
+using namespace std::string_literals;
+
+// A local caller (port 0) with ANSI on record 25.
+const std::string kLocalDrop = dropFile("25", "Y", "0", "2400", "0");
+
+struct LocalRunTest : ::testing::Test {
+  DoorFixture door;
+  void SetUp() override {
+    door.drop(kLocalDrop);
+    door.users(userFile(25, "JOHN SMITH", "JS"));
+  }
+};
+
+TEST_F(LocalRunTest, ShowsTheDisplayFileWithTokensExpanded) {
+  door.display("25.ans",
+               "Hello @USER@ (@ALIAS@)\r\n@X1Fcolour\r\n\r\nplain\r\n"
+               "\x1A" "SAUCE00 trailer never shown");
+  RunResult r = door.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Hello JOHN SMITH (JS) \r\n\x1b[0;41;37mcolour \r\n\r\nplain\r\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(LocalRunTest, LineFeedsAndCarriageReturnsInsideALineShowAsNewLines) {
+  door.display("25.ans", "a\nb\n\rc\r\n");
+  RunResult r = door.run();
+  EXPECT_EQ(r.out, "a\r\nb\r\n\r\nc\r\n");
+}
+
+TEST_F(LocalRunTest, FallsBackToBbsAndMatchesNamesWithoutCase) {
+  door.display("25.Bbs", "fallback\r\n");
+  EXPECT_EQ(door.run().out, "fallback\r\n");
+}
+
+TEST_F(LocalRunTest, PausesTakeOneKeyEachFromStandardInput) {
+  door.display("25.ans", "one@MORE@\r\ntwo@PAUSE@\r\nthree\r\n");
+  RunResult r = door.run("xy");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "one \r\nPress any key to continue!\r\n"
+            "two \r\nPress any key to continue!\r\nthree\r\n");
+}
+
+TEST_F(LocalRunTest, InputEndingDuringAPauseEndsTheRunQuietly) {
+  door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+  RunResult r = door.run("");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "one \r\nPress any key to continue!");
+}
+
+TEST_F(LocalRunTest, CreatesAMissingUserFileAndNothingElse) {
+  door.display("25.ans", "[@USER@]\r\n");
+  const std::string users = door.systemDir() + "/mwork/users.dat";
+  ::unlink(users.c_str());
+  RunResult r = door.run();
+  EXPECT_EQ(r.out, "[] \r\n");
+  struct stat st {};
+  const std::string created = door.systemDir() + "/mwork/USERS.DAT";
+  ASSERT_EQ(::stat(created.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~0022u);
+}
+
+TEST_F(LocalRunTest, NeverModifiesTheUserFile) {
+  door.display("25.ans", "@USER@\r\n");
+  auto before = door.snapshot();
+  EXPECT_EQ(door.run().out, "JOHN SMITH \r\n");
+  EXPECT_EQ(door.snapshot(), before);
+}
+
+// Every bad input ends the run quietly: exit status 0, nothing on standard
+// output or error, no file written or created.
+TEST(BadInputTest, EndsQuietlyWithNothingWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorFixture&)> setUp;
+    std::optional<std::vector<std::string>> args = std::nullopt;
+  } cases[] = {
+      {"no arguments", [](DoorFixture&) {}, std::vector<std::string>{}},
+      {"one argument", [](DoorFixture&) {}, std::vector<std::string>{"c:\\bbs"}},
+      {"missing drop file",
+       [](DoorFixture& d) { ::unlink((d.systemDir() + "/zarnex.sys").c_str()); }},
+      {"drop file is a directory",
+       [](DoorFixture& d) {
+         ::unlink((d.systemDir() + "/zarnex.sys").c_str());
+         d.root.mkdir("c/bbs/ZARNEX.SYS");
+       }},
+      {"truncated drop file",
+       [](DoorFixture& d) { d.drop(kLocalDrop.substr(0, 40)); }},
+      {"drop file of garbage",
+       [](DoorFixture& d) {
+         std::string junk;
+         for (int i = 0; i < 5000; ++i) junk += static_cast<char>(i * 7919 % 256);
+         d.drop(junk);
+       }},
+      {"record number too large",
+       [](DoorFixture& d) { d.drop(dropFile("40000", "Y", "0", "2400", "0")); }},
+      {"no display file",
+       [](DoorFixture& d) {
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+       }},
+      {"display file is a directory",
+       [](DoorFixture& d) {
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+         d.root.mkdir("d/disp/25.ANS");
+       }},
+      {"display line over 32767 bytes",
+       [](DoorFixture& d) { d.display("25.ans", std::string(40000, 'x')); }},
+      {"display line that cannot be expanded",
+       [](DoorFixture& d) { d.display("25.ans", "a lone @ here\r\n"); }},
+      {"user record without an alias end",
+       [](DoorFixture& d) {
+         d.users(userFile(25, "JOHN SMITH", std::string(56, 'A')));
+       }},
+      {"unset drive",
+       [](DoorFixture&) {},
+       std::vector<std::string>{"x:\\bbs", "d:\\disp"}},
+      {"missing user directory",
+       [](DoorFixture& d) {
+         ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
+         ::rmdir((d.systemDir() + "/mwork").c_str());
+       }},
+  };
+  for (const auto& c : cases) {
+    DoorFixture door;
+    door.drop(kLocalDrop);
+    door.users(userFile(25, "JOHN SMITH", "JS"));
+    door.display("25.ans", "shown only when all is well\r\n");
+    c.setUp(door);
+    if (c.args) door.args = *c.args;
+    auto before = door.snapshot();
+    RunResult r = door.run();
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.signal, 0) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(door.snapshot(), before) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace doorman::test

@@ -1,0 +1,233 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "fakes.h"
+
+#ifndef DOORMAN_BINARY
+#define DOORMAN_BINARY "doorman"
+#endif
+
+namespace doorman::test {
+
+std::string dropFile(const std::string& record, const std::string& ansi,
+                     const std::string& port, const std::string& baud,
+                     const std::string& locked, const std::string& cts,
+                     const std::string& rip) {
+  std::vector<std::string> lines(20, "x");
+  lines[0] = record;
+  lines[5] = ansi;
+  lines[11] = port;
+  lines[12] = baud;
+  lines[13] = locked;
+  lines[14] = cts;
+  lines[19] = rip;
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/doorman-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Make everything removable again (tests may chmod files to 000).
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink()) {
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+    }
+  }
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& relative,
+                           const std::string& data) const {
+  std::filesystem::path full = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary) << data;
+  return full.string();
+}
+
+std::string TempDir::mkdir(const std::string& relative) const {
+  std::filesystem::path full = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(full);
+  return full.string();
+}
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+PtyPair::PtyPair() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    throw std::runtime_error("posix_openpt");
+  }
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) {
+    throw std::runtime_error("ptsname");
+  }
+  slavePath_ = name;
+}
+
+PtyPair::~PtyPair() { hangUp(); }
+
+termios PtyPair::settings() const {
+  termios t{};
+  if (::tcgetattr(master_, &t) != 0) throw std::runtime_error("tcgetattr");
+  return t;
+}
+
+std::string PtyPair::read(std::size_t count, int quietMs) {
+  std::string got;
+  while (got.size() < count) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, quietMs) <= 0) break;
+    char buffer[65536];
+    ssize_t n = ::read(master_, buffer,
+                       std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, n);
+  }
+  return got;
+}
+
+void PtyPair::write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("pty write");
+    done += n;
+  }
+}
+
+void PtyPair::hangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+DoorProcess::DoorProcess(const RunOptions& options) {
+  int input[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const std::string outPath = outputs_.path() + "/out";
+  const std::string errPath = outputs_.path() + "/err";
+  std::vector<std::string> argv = options.launcher;
+  argv.push_back(DOORMAN_BINARY);
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> env{"PATH=/usr/bin:/bin", "TZ=UTC"};
+  env.insert(env.end(), options.env.begin(), options.env.end());
+  // A port the test did not name must never fall back to a real /dev/ttyS*.
+  for (int port = 1; port <= 64; ++port) {
+    const std::string name = "DOORMAN_COM" + std::to_string(port) + "=";
+    bool named = false;
+    for (const auto& e : env) named = named || e.starts_with(name);
+    if (!named) env.push_back(name + "/nonexistent/doorman-test-port");
+  }
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    ::dup2(input[0], 0);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> av, ev;
+    for (auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+    for (auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
+    av.push_back(nullptr);
+    ev.push_back(nullptr);
+    ::execve(av[0], av.data(), ev.data());
+    _exit(127);
+  }
+  ::close(input[0]);
+  input_ = input[1];
+  if (!options.input.empty()) writeInput(options.input);
+  if (!options.inputOpen) closeInput();
+}
+
+DoorProcess::~DoorProcess() {
+  if (!waited_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  closeInput();
+}
+
+void DoorProcess::writeInput(const std::string& bytes) {
+  // Keys are few; the pipe's buffer holds them without blocking.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(input_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+}
+
+void DoorProcess::closeInput() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+}
+
+void DoorProcess::signal(int sig) { ::kill(pid_, sig); }
+
+RunResult DoorProcess::wait(int timeoutMs) {
+  RunResult result;
+  int status = 0;
+  for (int waited = 0;; waited += 10) {
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) break;
+    if (waited >= timeoutMs) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    ::usleep(10000);
+  }
+  waited_ = true;
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = readFileBytes(outputs_.path() + "/out");
+  result.err = readFileBytes(outputs_.path() + "/err");
+  return result;
+}
+
+RunResult runDoorman(const RunOptions& options) {
+  DoorProcess process(options);
+  return process.wait(options.timeoutMs);
+}
+
+}  // namespace doorman::test

@@ -1,0 +1,100 @@
+// Helpers shared by the tests: drop files, temporary trees, pseudo-terminals
+// and running the real binary.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+namespace doorman::test {
+
+// A drop file with the lines that the door reads set from the arguments.
+std::string dropFile(const std::string& record, const std::string& ansi,
+                     const std::string& port, const std::string& baud,
+                     const std::string& locked, const std::string& cts = "N",
+                     const std::string& rip = "N");
+
+// A temporary directory, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  // Writes `data` to `relative` (directories made as needed); returns the
+  // full path.
+  std::string write(const std::string& relative, const std::string& data) const;
+  std::string mkdir(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+std::string readFileBytes(const std::string& path);
+
+// A pseudo-terminal pair: the test holds the master, the door opens the
+// slave by name.
+class PtyPair {
+ public:
+  PtyPair();
+  ~PtyPair();
+  int master() const { return master_; }
+  const std::string& slavePath() const { return slavePath_; }
+  // The slave's settings, read through the master.
+  termios settings() const;
+  // Reads what arrives on the master until `count` bytes came or nothing
+  // came for `quietMs`.
+  std::string read(std::size_t count, int quietMs = 2000);
+  void write(const std::string& bytes);
+  void hangUp();  // closes the master
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+bool sameSettings(const termios& a, const termios& b);
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when killed by a signal
+  int signal = 0;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // NAME=VALUE added to a clean environment
+  std::string input;             // standard input (a pipe, closed after)
+  bool inputOpen = false;        // keep standard input open (never EOF)
+  std::string cwd;
+  int timeoutMs = 60000;
+  // A program that starts the door, with its own arguments (e.g. faketime).
+  std::vector<std::string> launcher;
+};
+
+// The doorman binary running in the background; standard output and error
+// go to temporary files, standard input comes from a pipe the test holds.
+class DoorProcess {
+ public:
+  explicit DoorProcess(const RunOptions& options);
+  ~DoorProcess();
+  void writeInput(const std::string& bytes);
+  void closeInput();
+  void signal(int sig);
+  pid_t pid() const { return pid_; }
+  // Waits for the end (killing it after `timeoutMs`) and collects output.
+  RunResult wait(int timeoutMs = 60000);
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  TempDir outputs_;
+  bool waited_ = false;
+};
+
+// Runs the doorman binary to its end and collects its output.
+RunResult runDoorman(const RunOptions& options);
+
+}  // namespace doorman::test
