@@ -35,6 +35,8 @@ struct MidnightTest : ::testing::Test {
     options.env = door.env();
     options.env.push_back("DOORMAN_COM1=" + pty.slavePath());
     options.launcher = {kFaketime, "-f", "@2026-12-22 23:59:58"};
+    // faketime comes in by LD_PRELOAD, ahead of a sanitizer runtime.
+    options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     options.inputOpen = true;
     const double start = secondsNow();
     DoorProcess process(options);
