@@ -125,6 +125,18 @@ TEST(LocalScreenPlain, BuffersUntilFlushOrDestruction) {
   EXPECT_EQ(readAll(pipe.in), "abcd\r\n");
 }
 
+// A run that never waits still hears the host's stop when it writes.
+TEST(LocalScreenPlain, HostStopEndsTheNextWrite) {
+  Pipe pipe;
+  StopSignal stop;
+  LocalScreen screen(pipe.out, stop);
+  screen.write("shown");
+  screen.flush();
+  stop.raise();
+  screen.write("never");
+  EXPECT_THROW(screen.flush(), HostStop);
+}
+
 // Random data in chunks of every size, across many buffer boundaries.
 std::pair<std::vector<std::string>, std::string> randomChunks() {
   std::mt19937 random(437);

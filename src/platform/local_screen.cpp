@@ -253,6 +253,9 @@ void LocalScreen::drain(bool final) {
 
 void LocalScreen::send(const char* data, std::size_t size, bool final) {
   while (size > 0) {
+    // A run that never waits (a local run to a file) still hears the host's
+    // stop here, once per buffer and after a write that a signal cut short.
+    if (!final) stop_.check();
     if (broken_) {
       if (needed_ && !final) {
         throw Failure("the local screen cannot be written");
