@@ -15,9 +15,13 @@
 #include <thread>
 
 #include "door/failure.h"
+#include "test_support.h"
 
 namespace doorman {
 namespace {
+
+using test::Pipe;
+using test::sameSettings;
 
 int pendingBytes(int fd) {
   int n = -1;
@@ -39,24 +43,6 @@ int countKeys(LocalKeyboard& keyboard, int fd, const StopSignal& stop) {
   }
 }
 
-struct Pipe {
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    in = fds[0];
-    out = fds[1];
-  }
-  ~Pipe() {
-    ::close(in);
-    if (out >= 0) ::close(out);
-  }
-  void type(std::string_view bytes) {
-    EXPECT_EQ(::write(out, bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  int in = -1;
-  int out = -1;
-};
 
 // A pseudo-terminal left in its first settings (a line-editing terminal
 // with echo), as a sysop's terminal would be.
@@ -98,13 +84,6 @@ termios settingsOf(int fd) {
   return t;
 }
 
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 // ---------------------------------------------------------------------------
 // Not a terminal.

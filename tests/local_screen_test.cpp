@@ -19,9 +19,13 @@
 #include <vector>
 
 #include "door/failure.h"
+#include "test_support.h"
 
 namespace doorman {
 namespace {
+
+using test::Pipe;
+using test::sameSettings;
 
 using Action = std::function<void(LocalScreen&)>;
 
@@ -32,29 +36,6 @@ std::string readAll(int fd) {
   while ((n = ::read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, n);
   return all;
 }
-
-struct Pipe {
-  Pipe() {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    in = fds[0];
-    out = fds[1];
-  }
-  ~Pipe() {
-    closeIn();
-    closeOut();
-  }
-  void closeIn() {
-    if (in >= 0) ::close(in);
-    in = -1;
-  }
-  void closeOut() {
-    if (out >= 0) ::close(out);
-    out = -1;
-  }
-  int in = -1;
-  int out = -1;
-};
 
 // A closed pipe must come back as EPIPE, not kill the test.
 struct IgnoreSigpipe {

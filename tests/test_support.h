@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace doorman::test {
@@ -32,6 +33,17 @@ class TempDir {
 };
 
 std::string readFileBytes(const std::string& path);
+
+// A pipe: `in` is its read end, `out` its write end.
+struct Pipe {
+  Pipe();
+  ~Pipe();
+  void closeIn();
+  void closeOut();
+  void type(std::string_view bytes);  // writes all of `bytes` to `out`
+  int in = -1;
+  int out = -1;
+};
 
 // A pseudo-terminal pair: the test holds the master, the door opens the
 // slave by name.
