@@ -1,7 +1,9 @@
 // doorman: shows a caller's personal display file and returns to the board.
 // Wires the real platform layer to the door and always exits with status 0.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,30 @@
 #include "platform/stop_signal.h"
 #include "serial/termios_link.h"
 
+namespace {
+
+// Descriptors 0, 1 and 2 that the host left closed are opened on /dev/null
+// for reading before anything else is opened. Otherwise the stop pipe, a
+// file or the serial port would take their numbers: the keyboard would wait
+// on the door's own stop pipe, and the screen would write into that pipe or
+// to the caller's port. Held like this, standard input reads as at its end
+// and standard output refuses every write, as closed ones would.
+void holdStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace doorman;
+  holdStandardDescriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     StopSignal stop;

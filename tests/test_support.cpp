@@ -1,9 +1,11 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,7 +174,17 @@ bool sameSettings(const termios& a, const termios& b) {
 DoorProcess::DoorProcess(const RunOptions& options) {
   int input[2];
   if (::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const std::string outPath = outputs_.path() + "/out";
+  ownOutput_ = options.outputPath.empty() && options.terminal.empty();
+  int brokenOutput[2] = {-1, -1};
+  if (options.outputBrokenPipe) {
+    if (::pipe2(brokenOutput, O_CLOEXEC) != 0) {
+      throw std::runtime_error("pipe");
+    }
+    ::close(brokenOutput[0]);
+  }
+  const std::string outPath = options.outputPath.empty()
+                                  ? outputs_.path() + "/out"
+                                  : options.outputPath;
   const std::string errPath = outputs_.path() + "/err";
   std::vector<std::string> argv = options.launcher;
   argv.push_back(DOORMAN_BINARY);
@@ -186,24 +198,52 @@ DoorProcess::DoorProcess(const RunOptions& options) {
     for (const auto& e : env) named = named || e.starts_with(name);
     if (!named) env.push_back(name + "/nonexistent/doorman-test-port");
   }
+  // Built before the fork: the child only makes system calls, so a test
+  // that runs threads can start the door too.
+  std::vector<char*> av, ev;
+  for (auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+  for (auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
+  av.push_back(nullptr);
+  ev.push_back(nullptr);
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    // The door gets the dispositions and mask a shell would give it.
+    for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      ::signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(input[0], 0);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.outputBrokenPipe
+                  ? brokenOutput[1]
+                  : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (out > 2) ::close(out);
+    if (err > 2) ::close(err);
+    if (!options.terminal.empty()) {
+      const int console = ::open(options.terminal.c_str(), O_RDWR | O_NOCTTY);
+      if (console < 0) _exit(127);
+      ::dup2(console, 0);
+      ::dup2(console, 1);
+      if (console > 2) ::close(console);
+    }
+    if (options.inputClosed) ::close(0);
+    if (options.outputClosed) ::close(1);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> av, ev;
-    for (auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-    for (auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
-    av.push_back(nullptr);
-    ev.push_back(nullptr);
+    if (options.gid >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(options.gid) != 0)) {
+      _exit(127);
+    }
+    if (options.uid >= 0 && ::setuid(options.uid) != 0) _exit(127);
     ::execve(av[0], av.data(), ev.data());
     _exit(127);
   }
   ::close(input[0]);
+  if (brokenOutput[1] >= 0) ::close(brokenOutput[1]);
   input_ = input[1];
   if (!options.input.empty()) writeInput(options.input);
   if (!options.inputOpen) closeInput();
@@ -235,15 +275,20 @@ void DoorProcess::closeInput() {
 
 void DoorProcess::signal(int sig) { ::kill(pid_, sig); }
 
+std::string DoorProcess::output() const {
+  return readFileBytes(outputs_.path() + "/out");
+}
+
 RunResult DoorProcess::wait(int timeoutMs) {
   RunResult result;
   int status = 0;
+  rusage usage{};
   for (int waited = 0;; waited += 10) {
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    pid_t r = ::wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) break;
     if (waited >= timeoutMs) {
       ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
+      ::wait4(pid_, &status, 0, &usage);
       break;
     }
     ::usleep(10000);
@@ -251,7 +296,8 @@ RunResult DoorProcess::wait(int timeoutMs) {
   waited_ = true;
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = readFileBytes(outputs_.path() + "/out");
+  result.maxRssKb = usage.ru_maxrss;
+  if (ownOutput_) result.out = readFileBytes(outputs_.path() + "/out");
   result.err = readFileBytes(outputs_.path() + "/err");
   return result;
 }

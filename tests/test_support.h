@@ -73,6 +73,9 @@ struct RunResult {
   int signal = 0;
   std::string out;  // standard output
   std::string err;  // standard error
+  // The child's peak resident set in KiB (wait4's ru_maxrss); it counts
+  // what the test process had resident when it forked.
+  long maxRssKb = 0;
 };
 
 struct RunOptions {
@@ -84,6 +87,20 @@ struct RunOptions {
   int timeoutMs = 60000;
   // A program that starts the door, with its own arguments (e.g. faketime).
   std::vector<std::string> launcher;
+  // The door starts with standard input or output closed.
+  bool inputClosed = false;
+  bool outputClosed = false;
+  // Standard output is a pipe whose reading end is already closed.
+  bool outputBrokenPipe = false;
+  // Standard output goes to this path (e.g. /dev/null, or a FIFO the test
+  // reads) instead of a temporary file; RunResult::out is then empty.
+  std::string outputPath;
+  // Standard input and output are this terminal (a pseudo-terminal's
+  // slave), the sysop's console; RunResult::out is then empty.
+  std::string terminal;
+  // Run as this user and group (needs root); -1 keeps the test's own.
+  int uid = -1;
+  int gid = -1;
 };
 
 // The doorman binary running in the background; standard output and error
@@ -96,6 +113,8 @@ class DoorProcess {
   void closeInput();
   void signal(int sig);
   pid_t pid() const { return pid_; }
+  // What the door wrote to standard output so far (the temporary file).
+  std::string output() const;
   // Waits for the end (killing it after `timeoutMs`) and collects output.
   RunResult wait(int timeoutMs = 60000);
 
@@ -104,6 +123,7 @@ class DoorProcess {
   int input_ = -1;
   TempDir outputs_;
   bool waited_ = false;
+  bool ownOutput_ = true;  // standard output is the temporary file
 };
 
 // Runs the doorman binary to its end and collects its output.
