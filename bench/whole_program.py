@@ -1,0 +1,592 @@
+#!/usr/bin/env python3
+"""Whole-program benchmarks of the doorman binary, run by bench/run.
+
+Every figure is measured in this run on inputs made here in a temporary
+directory, printed with its budget and whether it holds. The last line is
+"N of M budgets held". The exit status is 0 whatever the budgets say, and 1
+when a measurement itself broke (a door that sent the wrong bytes, a child
+that failed, a pseudo-terminal that went quiet).
+
+usage: whole_program.py BUILD_DIR [SECTION...]
+
+With SECTION names (micro, startup, big, pty, idle, many) only those run.
+"""
+
+import os
+import resource
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import tty
+
+USER_NAME = b"JOHN SMITH"
+USER_ALIAS = b"JS"
+RECORD = 25
+PROMPT = b"Press any key to continue!"
+
+
+class Broken(Exception):
+    """A measurement that could not be taken."""
+
+
+# --- What the door is given ----------------------------------------------
+
+
+def drop_file(port, baud, locked):
+    """A drop file for record 25, ANSI, on `port` (0: local)."""
+    lines = [b"x"] * 20
+    lines[0] = str(RECORD).encode()
+    lines[5] = b"Y"
+    lines[11] = str(port).encode()
+    lines[12] = str(baud).encode()
+    lines[13] = str(locked).encode()
+    lines[14] = b"N"
+    lines[19] = b"N"
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def user_file():
+    record = bytearray(256)
+    record[0:len(USER_NAME)] = USER_NAME
+    record[191:199] = b"12/24/93"
+    record[200:200 + len(USER_ALIAS)] = USER_ALIAS
+    return bytes(256 * (RECORD - 1)) + bytes(record)
+
+
+class Tree:
+    """A system and a display directory on drive C: in a directory of its
+    own, and the environment that runs the door on them."""
+
+    def __init__(self, base, name, drop, display):
+        self.root = os.path.join(base, name)
+        os.makedirs(os.path.join(self.root, "BBS", "MWORK"))
+        os.makedirs(os.path.join(self.root, "DISPLAY"))
+        self._write("BBS/ZARNEX.SYS", drop)
+        self._write("BBS/MWORK/USERS.DAT", user_file())
+        self.display = os.path.join(self.root, "DISPLAY", "%d.ANS" % RECORD)
+        if isinstance(display, bytes):
+            self._write("DISPLAY/%d.ANS" % RECORD, display)
+        else:
+            with open(self.display, "wb") as f:
+                for block in display:
+                    f.write(block)
+
+    def _write(self, relative, data):
+        with open(os.path.join(self.root, relative), "wb") as f:
+            f.write(data)
+
+    def env(self, port_device=None):
+        env = {"PATH": "/usr/bin:/bin", "TZ": "UTC",
+               "DOORMAN_DRIVE_C": self.root}
+        env["DOORMAN_COM1"] = port_device or "/nonexistent/doorman-bench"
+        return env
+
+
+DOOR_ARGS = ["C:\\BBS", "C:\\DISPLAY"]
+
+
+# --- What the door makes of a display file --------------------------------
+
+
+def colour(background, foreground):
+    attribute = b"5" if background >= 8 else b"0"
+    return (b"\x1b[" + attribute + b";4" + str(background % 8).encode() +
+            b";3" + str(foreground % 8).encode() + b"m")
+
+
+def expand(line):
+    """The door's expansion of a line that holds an "@", for the tokens
+    these inputs use: names, alias and colour codes."""
+    out = bytearray()
+    i = 0
+    while True:
+        p = line.find(b"@", i)
+        if p < 0:
+            break
+        out += line[i:p]
+        if line[p + 1:p + 2] == b"X":
+            out += colour(int(line[p + 2:p + 3], 16),
+                          int(line[p + 3:p + 4], 16))
+            i = p + 4
+            continue
+        q = line.find(b"@", p + 1)
+        if q < 0:
+            raise Broken("an input line holds an unclosed @")
+        token = line[p:q + 1]
+        out += {b"@USER@": USER_NAME, b"@ALIAS@": USER_ALIAS}.get(token, b"")
+        i = q + 1
+    out += line[i:] + b" "
+    return bytes(out)
+
+
+def shown(line):
+    return expand(line) if b"@" in line else line
+
+
+# --- Inputs ----------------------------------------------------------------
+
+
+def typical_screen():
+    """A 4 KiB ANSI screen: escape sequences, block glyphs, colour codes and
+    tokens on CR LF lines, a 0x1A and a 128-byte trailer behind it."""
+    body = [
+        b"\x1b[0m\x1b[2J\x1b[1;1H",
+        b"@X1F" + b"\xc9" + b"\xcd" * 76 + b"\xbb",
+        b"@X1F\xba@X1E   Welcome back, @USER@ (@ALIAS@)" + b" " * 20 + b"\xba",
+    ]
+    glyphs = [b"\xb0", b"\xb1", b"\xb2", b"\xdb", b"\xdc", b"\xdf"]
+    n = 0
+    while sum(len(x) + 2 for x in body) < 3700:
+        art = b"".join(glyphs[(n + k) % len(glyphs)] * 6 for k in range(8))
+        body.append(b"\x1b[%d;%dm" % (30 + n % 8, 40 + (n // 8) % 8) + art +
+                    b"\x1b[0m @X%X7 line %02d" % (n % 8, n))
+        n += 1
+    body.append(b"@X07Thank you for calling, @USER@.")
+    trailer = b"SAUCE00" + b"typical screen".ljust(35) + b" " * 86
+    used = sum(len(x) + 2 for x in body)
+    body.append(b" " * (4096 - 1 - len(trailer) - used - 2))
+    data = b"".join(line + b"\r\n" for line in body) + b"\x1a" + trailer
+    assert len(data) == 4096, len(data)
+    return data, body
+
+
+def big_lines(count):
+    """`count` display lines of 80 bytes with their CR LF, "@USER@" on every
+    tenth line, in blocks of 1000 lines."""
+    lines = []
+    for i in range(1000):
+        text = ("%07d " % i).encode()
+        if i % 10 == 0:
+            text += b"Hello @USER@, this is a line of the big file. "
+        text += b"abcdefghijklmnopqrstuvwxyz0123456789" * 3
+        lines.append(text[:78])
+    block = b"".join(line + b"\r\n" for line in lines)
+    full, rest = divmod(count, len(lines))
+    for _ in range(full):
+        yield block
+    yield b"".join(line + b"\r\n" for line in lines[:rest])
+
+
+def big_line_texts():
+    """The 1000 lines of one block of big_lines, without line ends."""
+    return next(big_lines(1000)).split(b"\r\n")[:-1]
+
+
+# --- Running things --------------------------------------------------------
+
+
+def launch(build, runs, program_args, env, stdin="/dev/null",
+           stdout="/dev/null"):
+    """Runs a program `runs` times through bench_launch; one dict per run."""
+    cmd = [os.path.join(build, "bench", "bench_launch"), str(runs), stdin,
+           stdout] + program_args
+    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE,
+                         check=True).stdout
+    results = []
+    for line in out.decode().split("\n"):
+        if not line:
+            continue
+        wall, user, system, maxrss, status = (int(x) for x in line.split())
+        if status != 0:
+            raise Broken("%s exited with status %d" % (program_args[0], status))
+        results.append({"wall": wall / 1e9, "cpu": (user + system) / 1e6,
+                        "maxrss": maxrss})
+    if len(results) != runs:
+        raise Broken("bench_launch reported %d runs of %d" %
+                     (len(results), runs))
+    return results
+
+
+def spawn(program_args, env, stdout=None):
+    """Starts a program with standard input from /dev/null and standard
+    output to /dev/null or to the descriptor `stdout`."""
+    actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0)]
+    if stdout is None:
+        actions.append((os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0))
+    else:
+        actions.append((os.POSIX_SPAWN_DUP2, stdout, 1))
+    return os.posix_spawn(program_args[0], program_args, env,
+                          file_actions=actions)
+
+
+def reap(pid, what):
+    _, status, usage = os.wait4(pid, 0)
+    if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+        raise Broken("%s ended with wait status %d" % (what, status))
+    return usage
+
+
+class Pty:
+    """A pseudo-terminal pair made here; the program under test gets the
+    slave by name or as a descriptor, this harness reads the master."""
+
+    def __init__(self):
+        self.master, self.slave = os.openpty()
+        self.slave_path = os.ttyname(self.slave)
+        # Raw both ways, so neither the door's bytes nor cat's are changed
+        # on the way (through the master, this sets the slave's modes).
+        tty.setraw(self.master)
+        attrs = termios.tcgetattr(self.master)
+        attrs[1] &= ~termios.OPOST
+        termios.tcsetattr(self.master, termios.TCSANOW, attrs)
+        # The slave stays open here too: with no slave open at all, the
+        # master reports a hang-up (before the program under test opens
+        # the slave, and after it closes it).
+
+    def close(self):
+        if self.slave is not None:
+            os.close(self.slave)
+            self.slave = None
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+    def read_until(self, predicate, timeout, limit=1 << 16):
+        """Reads until `predicate(data)` holds; returns the data and the
+        time (perf_counter) of the read that made it hold."""
+        data = bytearray()
+        deadline = time.perf_counter() + timeout
+        poller = select.poll()
+        poller.register(self.master, select.POLLIN)
+        while True:
+            left = deadline - time.perf_counter()
+            if left <= 0 or not poller.poll(left * 1000):
+                raise Broken("the pseudo-terminal went quiet after %d bytes"
+                             % len(data))
+            try:
+                chunk = os.read(self.master, limit)
+            except OSError as e:
+                raise Broken("reading the pseudo-terminal: %s" % e)
+            if not chunk:
+                raise Broken("the pseudo-terminal ended")
+            data += chunk
+            if predicate(data):
+                return data, time.perf_counter()
+
+    def read_count(self, count, timeout):
+        return self.read_until(lambda d: len(d) >= count, timeout)
+
+
+# --- Reporting -------------------------------------------------------------
+
+
+class Report:
+    def __init__(self):
+        self.held = 0
+        self.total = 0
+
+    def figure(self, name, text):
+        print("  %-48s %s" % (name, text), flush=True)
+
+    def budget(self, name, text, budget, holds):
+        self.total += 1
+        self.held += 1 if holds else 0
+        print("  %-48s %-24s budget %-18s %s" %
+              (name, text, budget, "HOLDS" if holds else "FAILS"), flush=True)
+
+
+def heading(text):
+    print("\n== " + text, flush=True)
+
+
+# --- The figures -----------------------------------------------------------
+
+
+def micro(build, base, door, report):
+    heading("micro-benchmarks (micro_bench)")
+    out = subprocess.run([os.path.join(build, "bench", "micro_bench"),
+                          "--benchmark_color=false",
+                          "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true"],
+                         stdout=subprocess.PIPE, check=True).stdout.decode()
+    ratios = {}
+    for line in out.split("\n"):
+        words = line.split()
+        # Of the repetitions, only the medians are shown.
+        if not words or not words[0].endswith(("_mean", "_stddev", "_cv")):
+            print("  " + line)
+        if words and words[0] == "ratio":
+            ratios[words[1]] = float(words[-1].rstrip("x"))
+    if "expandLine/no-at" not in ratios:
+        raise Broken("micro_bench printed no ratio for expandLine/no-at")
+    ratio = ratios["expandLine/no-at"]
+    report.budget("expandLine, lines without @, vs memchr", "%.2fx" % ratio,
+                  "<= 3x", ratio <= 3.0)
+
+
+def startup(build, base, door, report):
+    heading("1. start-up and a local run of a 4 KiB ANSI screen")
+    screen, lines = typical_screen()
+    tree = Tree(base, "typical", drop_file(0, 2400, 0), screen)
+    # The door must show exactly what the screen says.
+    check = os.path.join(base, "typical.out")
+    launch(build, 1, [door] + DOOR_ARGS, tree.env(), stdout=check)
+    expected = b"".join(shown(line) + b"\r\n" for line in lines)
+    with open(check, "rb") as f:
+        if f.read() != expected:
+            raise Broken("the local run showed other bytes than expected")
+    door_times, cat_times = [], []
+    rounds, per_round = 10, 20
+    for _ in range(rounds):  # interleaved, so drift hits both alike
+        door_times += [r["wall"] for r in
+                       launch(build, per_round, [door] + DOOR_ARGS, tree.env())]
+        cat_times += [r["wall"] for r in
+                      launch(build, per_round, ["/bin/cat", tree.display],
+                             tree.env())]
+    d = statistics.median(door_times)
+    c = statistics.median(cat_times)
+    report.figure("door, median of %d runs" % len(door_times),
+                  "%.3f ms" % (d * 1e3))
+    report.figure("cat of the same file, median of %d runs" % len(cat_times),
+                  "%.3f ms" % (c * 1e3))
+    report.budget("door / cat", "%.2fx" % (d / c), "<= 1.5x", d / c <= 1.5)
+
+
+def big_local(build, base, door, report):
+    heading("2. a 256 MiB display file, local run to /dev/null")
+    count = (256 << 20) // 80
+    # 115200 bit/s: size x 10 wraps to a negative 32-bit number, and the
+    # drain estimate (about -13980 s) stays in the 16-bit range. A local run
+    # never waits on it.
+    tree = Tree(base, "big", drop_file(0, 115200, 0), big_lines(count))
+    size = os.path.getsize(tree.display)
+    # The door's output for the first block, checked once on a small copy.
+    small = Tree(base, "big-check", drop_file(0, 115200, 0), big_lines(1000))
+    check = os.path.join(base, "big.out")
+    launch(build, 1, [door] + DOOR_ARGS, small.env(), stdout=check)
+    expected = b"".join(shown(x) + b"\r\n" for x in big_line_texts())
+    with open(check, "rb") as f:
+        if f.read() != expected:
+            raise Broken("the big local run showed other bytes than expected")
+    runs = launch(build, 3, [door] + DOOR_ARGS, tree.env())
+    wall = statistics.median(r["wall"] for r in runs)
+    rss = max(r["maxrss"] for r in runs)
+    rate = size / wall / 1e6
+    report.figure("file size", "%d bytes" % size)
+    report.figure("wall time, median of 3 runs", "%.3f s" % wall)
+    report.budget("throughput (MB = 10^6 bytes)", "%.0f MB/s" % rate,
+                  ">= 300 MB/s", rate >= 300)
+    report.budget("peak resident memory (largest of 3)",
+                  "%.2f MiB" % (rss / 1024), "< 8 MiB", rss < 8 * 1024)
+    os.unlink(tree.display)
+
+
+def pty_throughput(build, base, door, report):
+    heading("3. a 16 MiB display file over a pseudo-terminal")
+    count = (16 << 20) // 80
+    # The port runs at the locked 115200; the drain estimate uses the
+    # connection speed, 10^8 bit/s, so it is a few seconds at most.
+    tree = Tree(base, "pty", drop_file(1, 100000000, 115200), big_lines(count))
+    # What the door sends: each line, expanded, then LF CR.
+    block_lines = big_line_texts()
+    block = b"".join(shown(x) + b"\n\r" for x in block_lines)
+    full, rest = divmod(count, len(block_lines))
+    expected = block * full + b"".join(shown(x) + b"\n\r"
+                                       for x in block_lines[:rest])
+    stream = os.path.join(base, "pty.stream")
+    with open(stream, "wb") as f:
+        f.write(expected)
+
+    def door_run():
+        p = Pty()
+        try:
+            start = time.perf_counter()
+            pid = spawn([door] + DOOR_ARGS, tree.env(p.slave_path))
+            data, last = p.read_count(len(expected), 60)
+            reap(pid, "the door")
+        finally:
+            p.close()
+        if bytes(data) != expected:
+            raise Broken("the door sent other bytes than expected")
+        return last - start
+
+    def cat_run():
+        p = Pty()
+        try:
+            start = time.perf_counter()
+            pid = spawn(["/bin/cat", stream], tree.env(), stdout=p.slave)
+            data, last = p.read_count(len(expected), 60)
+            reap(pid, "cat")
+        finally:
+            p.close()
+        if bytes(data) != expected:
+            raise Broken("cat's bytes changed on the way")
+        return last - start
+
+    door_times, cat_times = [], []
+    for _ in range(3):
+        door_times.append(door_run())
+        cat_times.append(cat_run())
+    d = statistics.median(door_times)
+    c = statistics.median(cat_times)
+    report.figure("bytes sent (lines with LF CR)", "%d" % len(expected))
+    report.figure("door, start to last byte read, median of 3",
+                  "%.3f s  (%.0f MB/s)" % (d, len(expected) / d / 1e6))
+    report.figure("cat of the sent bytes, same, median of 3",
+                  "%.3f s  (%.0f MB/s)" % (c, len(expected) / c / 1e6))
+    report.budget("door / cat", "%.2fx" % (d / c), "<= 1.25x", d / c <= 1.25)
+
+
+def cpu_percent(usage, wall):
+    return 100.0 * (usage.ru_utime + usage.ru_stime) / wall
+
+
+def idle_cpu(build, base, door, report):
+    heading("4. processor time of one door while it waits")
+    pause_tree = Tree(base, "pause", drop_file(1, 100000000, 115200),
+                      b"Hold on@MORE@\r\n")
+    # 2700 bytes at 3000 bit/s: a drain estimate of exactly 10 s. The port
+    # itself runs at the locked 115200.
+    drain_tree = Tree(base, "drain", drop_file(1, 3000, 115200),
+                      (b"x" * 88 + b"\r\n") * 30)
+    spin = os.path.join(build, "bench", "clock_spin")
+
+    # The reference: a loop that reads the clock and never sleeps.
+    start = time.perf_counter()
+    pid = spawn([spin], os.environ)
+    usage = reap(pid, "clock_spin")
+    spin_pct = cpu_percent(usage, time.perf_counter() - start)
+
+    # The pause and the drain wait run side by side; each child's processor
+    # time is its own.
+    pause_pty, drain_pty = Pty(), Pty()
+    try:
+        t0 = time.perf_counter()
+        pause_pid = spawn([door] + DOOR_ARGS,
+                          pause_tree.env(pause_pty.slave_path))
+        drain_pid = spawn([door] + DOOR_ARGS,
+                          drain_tree.env(drain_pty.slave_path))
+        drain_pty.read_count(90 * 30, 10)
+        pause_pty.read_until(lambda d: d.endswith(PROMPT), 10)
+        # Whole lives: start-up and the few lines are in the figure too.
+        drain_usage = reap(drain_pid, "the draining door")
+        drain_wall = time.perf_counter() - t0
+        _, pause_end = pause_pty.read_until(lambda d: d == b"\n\r", 40)
+        pause_usage = reap(pause_pid, "the pausing door")
+        pause_wall = pause_end - t0
+    finally:
+        pause_pty.close()
+        drain_pty.close()
+    pause_pct = cpu_percent(pause_usage, pause_wall)
+    drain_pct = cpu_percent(drain_usage, drain_wall)
+    report.figure("reference: clock loop without sleeping",
+                  "%.1f %% of a core" % spin_pct)
+    report.figure("remote pause, whole run", "%.1f s wall, %.1f ms cpu" %
+                  (pause_wall, 1e3 * (pause_usage.ru_utime +
+                                      pause_usage.ru_stime)))
+    report.budget("remote pause (30 s)", "%.3f %% of a core" % pause_pct,
+                  "< 1 %", pause_pct < 1.0)
+    report.figure("drain wait, whole run", "%.1f s wall, %.1f ms cpu" %
+                  (drain_wall, 1e3 * (drain_usage.ru_utime +
+                                      drain_usage.ru_stime)))
+    report.budget("drain wait (10 s)", "%.3f %% of a core" % drain_pct,
+                  "< 1 %", drain_pct < 1.0)
+
+
+def sched(pid):
+    """Processor time of a running process so far, in nanoseconds, and the
+    number of times it was put on a processor (each wake-up is one)."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        fields = f.read().split()
+    return int(fields[0]), int(fields[2])
+
+
+def many_doors(build, base, door, report, doors=200, window=10.0):
+    heading("5. %d doors at once, each in a remote pause on its own "
+            "pseudo-terminal" % doors)
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = 4 * doors + 64
+    if soft < want:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
+    tree = Tree(base, "many", drop_file(1, 100000000, 115200),
+                b"Hold on@MORE@\r\n")
+    ptys, pids = [], []
+    try:
+        for _ in range(doors):
+            p = Pty()
+            ptys.append(p)
+            pids.append(spawn([door] + DOOR_ARGS, tree.env(p.slave_path)))
+        for p in ptys:
+            p.read_until(lambda d: d.endswith(PROMPT), 20)
+        # Every door is now in its pause.
+        before = [sched(pid) for pid in pids]
+        t0 = time.perf_counter()
+        time.sleep(window)
+        after = [sched(pid) for pid in pids]
+        wall = time.perf_counter() - t0
+        cpu = sum(a[0] - b[0] for a, b in zip(after, before)) / 1e9
+        runs = sum(a[1] - b[1] for a, b in zip(after, before))
+        total_pct = 100.0 * cpu / wall
+        latencies = []
+        for p in ptys:
+            start = time.perf_counter()
+            os.write(p.master, b"k")
+            _, got = p.read_until(lambda d: d.endswith(b"\n\r"), 5)
+            latencies.append(got - start)
+        for pid in pids:
+            reap(pid, "a pausing door")
+        pids = []
+    finally:
+        for pid in pids:
+            try:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+            except OSError:
+                pass
+        for p in ptys:
+            p.close()
+    report.figure("wake-ups per door per second",
+                  "%.1f" % (runs / doors / wall))
+    report.figure("processor time per wake-up",
+                  "%.1f us" % (1e6 * cpu / max(runs, 1)))
+    report.budget("processor time of all %d, %.0f s window" % (doors, window),
+                  "%.3f %% of a core" % total_pct, "< 5 %", total_pct < 5.0)
+    report.figure("key to next output, median",
+                  "%.3f ms" % (1e3 * statistics.median(latencies)))
+    worst = max(latencies)
+    report.budget("key to next output, worst of %d" % doors,
+                  "%.3f ms" % (1e3 * worst), "< 60 ms", worst < 0.060)
+
+
+SECTIONS = [("micro", micro), ("startup", startup), ("big", big_local),
+            ("pty", pty_throughput), ("idle", idle_cpu), ("many", many_doors)]
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    build = os.path.abspath(sys.argv[1])
+    chosen = sys.argv[2:] or [name for name, _ in SECTIONS]
+    unknown = set(chosen) - {name for name, _ in SECTIONS}
+    if unknown:
+        print("unknown section: %s" % " ".join(sorted(unknown)),
+              file=sys.stderr)
+        return 2
+    door = os.path.join(build, "doorman")
+    report = Report()
+    base = tempfile.mkdtemp(prefix="doorman-bench-")
+    started = time.perf_counter()
+    try:
+        for name, run in SECTIONS:
+            if name in chosen:
+                run(build, base, door, report)
+    except (Broken, subprocess.CalledProcessError, OSError) as e:
+        print("\nmeasurement broke: %s" % e, flush=True)
+        print("%d of %d budgets held (measurements incomplete)" %
+              (report.held, report.total))
+        return 1
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+    print("\nall figures in %.0f s" % (time.perf_counter() - started))
+    print("%d of %d budgets held" % (report.held, report.total))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
