@@ -165,6 +165,8 @@ class FakeLink : public SerialLink {
     }
     checkCarrier();
   }
+  void flush() override { ++flushes; }
+  int flushes = 0;
   bool poll(int waitMs) override {
     checkCarrier();
     if (incoming.empty() && waitMs > 0) {

@@ -165,6 +165,7 @@ TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
     std::string got;
     std::thread reader([&] { got = pty.readMaster(bytes.size()); });
     link.send(bytes);
+    link.flush();
     reader.join();
     EXPECT_TRUE(got == bytes) << got.size() << " bytes arrived";
     link.close();
@@ -178,6 +179,7 @@ TEST(TermiosLinkSend, EmptySendWritesNothing) {
   link.open(1, 9600, 0);
   link.send("");
   link.send("x");
+  link.flush();
   EXPECT_EQ(pty.readMaster(1), "x");
 }
 
@@ -312,6 +314,7 @@ TEST(TermiosLinkCarrier, HangUpThrowsOnceWatched) {
   link.open(1, 38400, 0);
   link.setCarrierWatch(1);
   link.send("hello");
+  link.flush();
   EXPECT_EQ(pty.readMaster(5), "hello");
   pty.writeMaster("k");
   ASSERT_TRUE(link.poll(kGuardMs));  // a byte waits...
@@ -405,6 +408,7 @@ TEST(TermiosLinkPort, OpensThePortNamedForItsNumber) {
   link.open(3, 9600, 0);
   link.setCarrierWatch(1);
   link.send("port 3");
+  link.flush();
   EXPECT_EQ(pty.readMaster(6), "port 3");
 }
 

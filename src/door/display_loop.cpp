@@ -15,7 +15,6 @@ void runDisplayLoop(RunState& state, Platform& p, TextFileReader& display) {
     p.screen.write(line);
     p.screen.newLine();
     if (!state.localMode) {
-      p.screen.flush();  // the sysop sees each line as the caller gets it
       line += "\n\r";
       p.link.send(line);
     }

@@ -54,6 +54,15 @@ void runSequence(RunState& state, Platform& p, const Text& commandLine) {
   runDisplayLoop(state, p, display);
 }
 
+// What the link still holds of earlier sends goes out before the wait; a
+// carrier already gone just drops it.
+void finishSending(Platform& p) {
+  try {
+    p.link.flush();
+  } catch (const CarrierLost&) {
+  }
+}
+
 void drainWait(RunState& state, Platform& p) {
   const float noted = p.clock.now();
   while (std::fabs(p.clock.now() - noted) < state.drainSeconds) p.clock.rest();
@@ -81,6 +90,7 @@ int runDoor(Platform& p, const Text& commandLine) {
   if (state.linkOpened) {
     if (!hostStopped) {
       try {
+        finishSending(p);
         drainWait(state, p);
       } catch (const HostStop&) {
         // The host wants the door gone: stop waiting.

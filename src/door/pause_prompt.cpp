@@ -27,7 +27,7 @@ void remotePause(RunState& state, Platform& p) {
 
 void localPause(Platform& p) {
   p.screen.write(kPausePrompt);
-  p.screen.flush();
+  p.screen.flush();  // the prompt is up while the door waits
   p.keyboard.waitForKey();
   p.screen.newLine();
 }
@@ -35,6 +35,7 @@ void localPause(Platform& p) {
 }  // namespace
 
 void runPausePrompt(RunState& state, Platform& platform) {
+  platform.screen.flush();  // everything shown so far is up during the wait
   if (state.localMode) {
     localPause(platform);
   } else {

@@ -99,6 +99,7 @@ void LocalScreen::newLine() {
   if (terminal_) {
     start();
     nextRow();
+    drain();  // a terminal is watched: each row shows as it is finished
   } else {
     put("\r\n");
   }

@@ -10,9 +10,11 @@
 // terminal. Anything else (a pipe, a file) gets the bytes as they are,
 // except that each CR and each LF is written as CR LF.
 //
-// Output is buffered and written when the buffer fills, on flush() and at
-// destruction. A write error of a needed screen throws Failure from there;
-// a screen that is not needed drops its output from then on instead.
+// Output is buffered and written when the buffer fills, on flush(), at
+// destruction and, on a terminal, at every new line, so the sysop watches
+// each line as the caller gets it. A write error of a needed screen throws
+// Failure from there; a screen that is not needed drops its output from
+// then on instead.
 #pragma once
 
 #include <cstddef>

@@ -15,11 +15,14 @@ namespace doorman {
 namespace {
 
 // The one piece of process-wide state: a signal handler can reach nothing
-// else. Set once by install(), read only by the handler.
+// else. The pipe's write end is set once by install(); the flag lets a
+// check cost no system call.
 volatile sig_atomic_t gStopWriteFd = -1;
+volatile sig_atomic_t gStopRaised = 0;
 
 extern "C" void onStopSignal(int) {
   const int saved = errno;
+  gStopRaised = 1;
   const int fd = gStopWriteFd;
   if (fd >= 0) {
     const char byte = 1;
@@ -51,6 +54,7 @@ StopSignal::~StopSignal() {
 }
 
 void StopSignal::install() {
+  installed_ = true;
   gStopWriteFd = writeFd_;
   struct sigaction action {};
   action.sa_handler = onStopSignal;
@@ -67,13 +71,13 @@ void StopSignal::install() {
 }
 
 void StopSignal::raise() const {
+  raised_ = true;
   const char byte = 1;
   [[maybe_unused]] ssize_t n = ::write(writeFd_, &byte, 1);
 }
 
 bool StopSignal::raised() const {
-  pollfd p{readFd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  return raised_ || (installed_ && gStopRaised != 0);
 }
 
 void StopSignal::check() const {

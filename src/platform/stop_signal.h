@@ -7,6 +7,8 @@
 
 #include <poll.h>
 
+#include <atomic>
+
 namespace doorman {
 
 class StopSignal {
@@ -20,6 +22,7 @@ class StopSignal {
   void install();
   // What the handler does; tests call it directly.
   void raise() const;
+  // Costs no system call, so the door may ask as often as it likes.
   bool raised() const;
   // Throws HostStop when the stop was asked for.
   void check() const;
@@ -28,6 +31,8 @@ class StopSignal {
  private:
   int readFd_ = -1;
   int writeFd_ = -1;
+  bool installed_ = false;
+  mutable std::atomic<bool> raised_{false};  // raise() may come from a thread
 };
 
 // Sleeps in poll on `fds` and the stop pipe for up to `timeoutMs`

@@ -20,8 +20,12 @@ class SerialLink {
   // From now on send and poll watch the carrier.
   virtual void setCarrierWatch(int mode) = 0;
   // Sends the bytes in order and returns once they have left; with the
-  // carrier gone the rest is dropped and CarrierLost is thrown.
+  // carrier gone the rest is dropped and CarrierLost is thrown. A line that
+  // paces nothing may gather a few KiB before it writes them.
   virtual void send(std::string_view bytes) = 0;
+  // Writes out whatever send gathered; poll does so before it waits, and
+  // the shutdown path before the drain wait.
+  virtual void flush() = 0;
   // True when a received byte waits. Sleeps up to `waitMs` for one to
   // arrive (0: never waits). With the carrier gone: throws CarrierLost.
   virtual bool poll(int waitMs) = 0;

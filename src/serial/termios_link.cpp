@@ -19,6 +19,7 @@ namespace doorman {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
+constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
 constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
@@ -102,15 +103,10 @@ bool hungUp(int fd) {
   return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-// DCD where the device has modem lines; otherwise (a pseudo-terminal) the
-// line is up until it reports a hang-up.
-bool lineUp(int fd, bool modemLines) {
-  if (fd < 0) return false;
-  if (modemLines) {
-    int lines = 0;
-    return readModemLines(fd, lines) && (lines & TIOCM_CD) != 0;
-  }
-  return !hungUp(fd);
+// Carrier detect on a device with modem lines.
+bool dcdUp(int fd) {
+  int lines = 0;
+  return readModemLines(fd, lines) && (lines & TIOCM_CD) != 0;
 }
 
 // Bytes still in the device's output queue; 0 when it keeps none.
@@ -156,7 +152,11 @@ void TermiosLink::open(std::int16_t commPort, std::int32_t portSpeed,
 
 void TermiosLink::setCarrierWatch(int /*mode*/) { watching_ = true; }
 
-bool TermiosLink::carrier() const { return lineUp(fd_, modemLines_); }
+bool TermiosLink::carrier() const {
+  if (fd_ < 0 || lost_) return false;
+  // A pseudo-terminal's hang-up shows in the next write or wait on it.
+  return !modemLines_ || dcdUp(fd_);
+}
 
 void TermiosLink::watchCarrier() const {
   if (watching_ && !carrier()) throw CarrierLost();
@@ -166,6 +166,36 @@ void TermiosLink::send(std::string_view bytes) {
   if (bytes.empty()) return;
   watchCarrier();
   if (fd_ < 0) return;
+  if (!modemLines_) {
+    // Nothing paces a pseudo-terminal: lines are gathered and written
+    // together, which costs the kernel far less than a write per line.
+    if (pending_.empty() && bytes.size() >= kGather) {
+      writeAll(bytes);
+      return;
+    }
+    pending_.append(bytes);
+    if (pending_.size() >= kGather) writePending();
+    return;
+  }
+  writeAll(bytes);
+  drain();
+}
+
+void TermiosLink::flush() {
+  watchCarrier();
+  if (fd_ >= 0) writePending();
+}
+
+void TermiosLink::writePending() {
+  if (pending_.empty()) return;
+  struct Done {
+    std::string& bytes;
+    ~Done() { bytes.clear(); }  // sent or dropped, never sent twice
+  } done{pending_};
+  writeAll(pending_);
+}
+
+void TermiosLink::writeAll(std::string_view bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     stop_.check();
@@ -181,14 +211,15 @@ void TermiosLink::send(std::string_view bytes) {
       // The tick limit lets a dropped DCD be seen while the line is held.
       pollfd p{fd_, POLLOUT, 0};
       waitFor(stop_, &p, 1, kTickMs);
+      if (p.revents & (POLLHUP | POLLERR)) lost_ = true;
       watchCarrier();
       continue;
     }
     // EIO: the other side hung up. Any other failure ends the line too.
-    if (watching_) throw CarrierLost();
+    lost_ = true;
+    watchCarrier();
     return;
   }
-  drain();
 }
 
 // Waits until the bytes have left the device, a tick at most per sleep.
@@ -209,21 +240,26 @@ bool TermiosLink::fill() {
   head_ = tail_ = 0;
   if (fd_ < 0) return false;
   const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+  if (n < 0 && errno == EIO && !modemLines_) lost_ = true;  // hung up
   if (n <= 0) return false;
   tail_ = static_cast<std::size_t>(n);
   return true;
 }
 
 bool TermiosLink::poll(int waitMs) {
-  watchCarrier();
+  // The pause is no hot path: a hang-up is looked for before the bytes
+  // that may still wait, so that carrier loss wins over them.
+  if (fd_ >= 0 && !modemLines_ && !lost_ && hungUp(fd_)) lost_ = true;
+  flush();  // what was sent goes out before the door waits
   if (fill() || waitMs == 0) return head_ < tail_;
-  if (fd_ < 0 || hungUp(fd_)) {
-    // A hung-up line reports POLLHUP at once; sleep the time instead.
+  if (fd_ < 0 || lost_) {
+    // A hung-up line would report POLLHUP at once: sleep the time instead.
     waitFor(stop_, nullptr, 0, waitMs);
     return false;
   }
   pollfd p{fd_, POLLIN, 0};
   waitFor(stop_, &p, 1, waitMs);
+  if (!modemLines_ && (p.revents & POLLHUP)) lost_ = true;
   watchCarrier();
   return fill();
 }
@@ -241,6 +277,8 @@ void TermiosLink::close() {
   if (modemLines_) writeModemLines(fd_, savedLines_);
   ::close(fd_);
   fd_ = -1;
+  lost_ = false;
+  pending_.clear();
   modemLines_ = false;
   head_ = tail_ = 0;
   rate_ = 0;

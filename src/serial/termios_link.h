@@ -3,7 +3,10 @@
 // non-blocking without becoming the controlling terminal, made raw, and put
 // back exactly as it was on close (except HUPCL, cleared so DTR stays up).
 // Carrier is DCD on a device with modem lines; on a pseudo-terminal it is
-// the other side being open. Every wait sleeps in waitFor.
+// the other side being open. A device with modem lines is paced: send
+// returns once the bytes have left it. A pseudo-terminal paces nothing, so
+// sends are gathered up to 4 KiB and written together; poll and flush
+// write them out first. Every wait sleeps in waitFor.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +35,7 @@ class TermiosLink : public SerialLink {
             std::int16_t ctsFlow) override;
   void setCarrierWatch(int mode) override;
   void send(std::string_view bytes) override;
+  void flush() override;
   bool poll(int waitMs) override;
   std::uint8_t readByte() override;
   void close() override;
@@ -40,16 +44,20 @@ class TermiosLink : public SerialLink {
   bool carrier() const;
   void watchCarrier() const;  // throws CarrierLost when watched and gone
   bool fill();                // reads what waits when the buffer is empty
+  void writePending();
+  void writeAll(std::string_view bytes);
   void drain();
 
   Environment env_;
   const StopSignal& stop_;
   int fd_ = -1;  // open and set up; -1: no device, no carrier
   bool watching_ = false;
+  bool lost_ = false;  // a write or wait saw the pseudo-terminal hang up
   bool modemLines_ = false;
   int savedLines_ = 0;
   PortSettings saved_;
   std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
+  std::string pending_;  // sent to a pseudo-terminal, not yet written
   unsigned char buffer_[4096] = {};
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
