@@ -52,6 +52,7 @@ TEST_F(DoorTest, RemoteRunShowsSendsDrainsAndCloses) {
   // 12,000 bytes at 2400: 51 seconds of drain.
   std::string screen(11998, 'x');
   fake.files.files["D:\\DISP\\25.ANS"] = screen + "\r\n";
+  const float start = fake.clock.now();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(fake.screen.out, screen + "\n");
   EXPECT_EQ(fake.link.sent, screen + "\n\r");
@@ -59,7 +60,7 @@ TEST_F(DoorTest, RemoteRunShowsSendsDrainsAndCloses) {
   EXPECT_EQ(fake.link.events[0], "open 1 2400 0");
   EXPECT_EQ(fake.link.events[1], "watch 2");
   EXPECT_EQ(fake.link.events[2], "close");
-  const float waited = fake.link.closedAt - 3600.0f;
+  const float waited = fake.link.closedAt - start;
   EXPECT_GE(waited, 51.0f);
   EXPECT_LT(waited, 51.0f + FakeClock::kTick);
   EXPECT_EQ(openDuringDrain, 0) << "files are closed before the drain wait";
@@ -168,11 +169,13 @@ TEST_F(DoorTest, HangUpMidDisplayStillDrainsAndCloses) {
   remote();
   fake.files.files["D:\\DISP\\25.ANS"] = "one\r\ntwo\r\nthree\r\n";
   fake.link.hangUpAfter = 6;
+  const float start = fake.clock.now();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(fake.link.sent, "one\n\rt");
   EXPECT_EQ(fake.screen.out, "one\ntwo\n");
   EXPECT_EQ(fake.link.events.back(), "close");
-  EXPECT_GE(fake.link.closedAt - 3600.0f, 1.0f) << "17 bytes: 1 second";
+  EXPECT_GE(fake.link.closedAt - start, 1.0f) << "17 bytes: 1 second";
+  EXPECT_EQ(fake.link.flushes, 1) << "what was held went out before the wait";
 }
 
 TEST_F(DoorTest, ARemotePauseCancelsTheDrainWait) {

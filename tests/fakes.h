@@ -16,6 +16,7 @@
 #include "door/failure.h"
 #include "door/files.h"
 #include "door/run_state.h"
+#include "platform/pc_clock.h"
 #include "serial/serial_link.h"
 #include "test_support.h"
 
@@ -113,23 +114,24 @@ class FakeKeyboard : public Keyboard {
   }
 };
 
-// A clock that moves only when the door rests or waits on the link.
+// A clock that moves only when the door rests or waits on the link, and
+// then as the real one would.
 class FakeClock : public Clock {
  public:
   static constexpr float kTick = 0.0549254f;
-  float time = 3600.0f;
+  double time = 3600.0;  // the true time of day, in seconds
   int rests = 0;
-  float now() override { return time; }
-  int msUntilTick() override { return 55; }
   std::function<void()> onRest;  // runs at each rest, before time moves
-  void rest() override {
+  float now() override { return ticksToSeconds(tickOfDay(time)); }
+  int msUntil(float target) override { return msUntilReading(time, target); }
+  void rest(float target) override {
     ++rests;
     if (onRest) onRest();
-    advance();
+    sleep(msUntil(target));
   }
-  void advance() {
-    time += kTick;
-    if (time >= 86400.0f) time -= 86400.0f;
+  void sleep(int ms) {
+    time += ms / 1000.0;
+    if (time >= 86400.0) time -= 86400.0;
   }
 };
 
@@ -139,7 +141,7 @@ class FakeLink : public SerialLink {
   std::vector<std::string> events;  // open, watch, close, with the clock
   std::string sent;
   std::deque<std::uint8_t> incoming;
-  // Bytes to arrive once the door has waited this many ticks.
+  // Bytes to arrive during the door's nth wait on the link (from 1).
   std::map<int, std::uint8_t> arrivals;
   bool carrier = true;
   long hangUpAfter = -1;  // carrier drops after this many bytes are sent
@@ -171,9 +173,13 @@ class FakeLink : public SerialLink {
     checkCarrier();
     if (incoming.empty() && waitMs > 0) {
       ++waits;
-      clock_.advance();
       auto it = arrivals.find(waits);
-      if (it != arrivals.end()) incoming.push_back(it->second);
+      if (it != arrivals.end()) {
+        clock_.sleep(1);  // it wakes the wait at once
+        incoming.push_back(it->second);
+      } else {
+        clock_.sleep(waitMs);
+      }
     }
     return !incoming.empty();
   }

@@ -18,11 +18,12 @@ struct PauseTest : ::testing::Test {
 };
 
 TEST_F(PauseTest, RemoteTimesOutAfterThirtySeconds) {
-  const float start = fake.clock.time;
+  const float start = fake.clock.now();
   runPausePrompt(state, fake.platform);
   EXPECT_EQ(fake.link.sent, "Press any key to continue!\n\r");
-  EXPECT_GE(fake.clock.time - start, 30.0f);
-  EXPECT_LT(fake.clock.time - start, 30.0f + FakeClock::kTick);
+  EXPECT_GE(fake.clock.now() - start, 30.0f);
+  EXPECT_LT(fake.clock.now() - start, 30.0f + FakeClock::kTick);
+  EXPECT_LE(fake.link.waits, 31) << "it sleeps, not one tick at a time";
   EXPECT_EQ(state.drainSeconds, 0);
   EXPECT_EQ(fake.screen.out, "") << "the remote prompt is not shown locally";
 }
@@ -35,21 +36,24 @@ TEST_F(PauseTest, RemoteWaitingByteEndsItAtOnceAndIsTakenOnce) {
   EXPECT_EQ(state.drainSeconds, 0);
   runPausePrompt(state, fake.platform);
   EXPECT_TRUE(fake.link.incoming.empty());
+  const float start = fake.clock.now();
   runPausePrompt(state, fake.platform);  // nothing carried over: waits again
-  EXPECT_GT(fake.link.waits, 500);
+  EXPECT_GE(fake.clock.now() - start, 30.0f);
 }
 
 TEST_F(PauseTest, RemoteByteArrivingMidwayEndsIt) {
   fake.link.arrivals[20] = 'k';
+  const float start = fake.clock.now();
   runPausePrompt(state, fake.platform);
   EXPECT_EQ(fake.link.waits, 20);
+  EXPECT_LT(fake.clock.now() - start, 30.0f);
   EXPECT_EQ(fake.link.sent, "Press any key to continue!\n\r");
 }
 
 TEST_F(PauseTest, RemotePauseSpanningMidnightEndsAtMidnight) {
   fake.clock.time = 86400.0f - 3 * FakeClock::kTick;
   runPausePrompt(state, fake.platform);
-  EXPECT_LT(fake.clock.time, 1.0f);
+  EXPECT_LT(fake.clock.now(), 1.0f);
   EXPECT_LE(fake.link.waits, 4);
 }
 

@@ -9,11 +9,13 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since midnight, in whole ticks.
   virtual float now() = 0;
-  // Milliseconds for which the current reading still holds: a wait that
-  // sleeps this long reads the clock again as soon as it can have changed.
-  virtual int msUntilTick() = 0;
-  // Sleeps until the reading has changed (at most one tick).
-  virtual void rest() = 0;
+  // How long a wait may sleep before the reading can have reached `target`
+  // seconds past midnight, or started again from 0 at midnight: waking
+  // then, it ends within one tick of its limit. At least 1 ms; the clock
+  // may cap it so that a change of the system time is noticed.
+  virtual int msUntil(float target) = 0;
+  // Sleeps for msUntil(target).
+  virtual void rest(float target) = 0;
 };
 
 }  // namespace doorman

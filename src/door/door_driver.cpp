@@ -65,7 +65,10 @@ void finishSending(Platform& p) {
 
 void drainWait(RunState& state, Platform& p) {
   const float noted = p.clock.now();
-  while (std::fabs(p.clock.now() - noted) < state.drainSeconds) p.clock.rest();
+  const float until = noted + state.drainSeconds;
+  while (std::fabs(p.clock.now() - noted) < state.drainSeconds) {
+    p.clock.rest(until);
+  }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ void remotePause(RunState& state, Platform& p) {
   for (;;) {
     if (keyTaken) break;
     if (std::fabs(p.clock.now() - noted) >= kRemoteLimitSeconds) break;
-    // Sleeps on the link until a byte arrives or the clock can have moved.
-    if (p.link.poll(p.clock.msUntilTick())) {
+    // Sleeps on the link until a byte arrives or the limit can have come.
+    if (p.link.poll(p.clock.msUntil(noted + kRemoteLimitSeconds))) {
       p.link.readByte();
       keyTaken = true;
     }

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace doorman {
@@ -31,13 +32,18 @@ float ticksToSeconds(long ticks) {
 
 float PcClock::now() { return ticksToSeconds(tickOfDay(secondsSinceMidnight())); }
 
-int PcClock::msUntilTick() {
-  const double seconds = secondsSinceMidnight();
-  const double next = (tickOfDay(seconds) + 1) * kTickSeconds;
-  const int ms = static_cast<int>(std::ceil((next - seconds) * 1000.0));
-  return ms < 1 ? 1 : ms;
+int msUntilReading(double seconds, float target) {
+  constexpr double kDay = 86400.0;
+  const double tick = std::ceil(static_cast<double>(target) / kTickSeconds);
+  const double until = std::min(tick * kTickSeconds, kDay);
+  const double ms = std::ceil((until - seconds) * 1000.0);
+  return static_cast<int>(std::clamp(ms, 1.0, double{kLongestRestMs}));
 }
 
-void PcClock::rest() { waitFor(stop_, nullptr, 0, msUntilTick()); }
+int PcClock::msUntil(float target) {
+  return msUntilReading(secondsSinceMidnight(), target);
+}
+
+void PcClock::rest(float target) { waitFor(stop_, nullptr, 0, msUntil(target)); }
 
 }  // namespace doorman
