@@ -209,9 +209,10 @@ void scanFile(benchmark::State& state, const std::string& file) {
 void expandLines(benchmark::State& state,
                  const std::vector<std::string>& lines) {
   bool pause = false;
+  Text out;  // kept from line to line, as the display loop keeps it
   for (auto _ : state) {
     for (const std::string& line : lines) {
-      Text out = expandLine(line, user(), true, pause);
+      expandLineInto(line, user(), true, pause, out);
       benchmark::DoNotOptimize(out.data());
     }
   }

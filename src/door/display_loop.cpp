@@ -6,11 +6,13 @@
 namespace doorman {
 
 void runDisplayLoop(RunState& state, Platform& p, TextFileReader& display) {
+  Text expanded;  // kept from line to line, with its storage
   while (!display.atEnd()) {
     Text line = display.readLine();
     if (line.find('@') != Text::npos) {
-      line = expandLine(line, state.user, state.drop.ansi != 0,
-                        state.pauseRequested);
+      expandLineInto(line, state.user, state.drop.ansi != 0,
+                     state.pauseRequested, expanded);
+      line.swap(expanded);
     }
     p.screen.write(line);
     p.screen.newLine();

@@ -35,8 +35,8 @@ void appendColour(Text& out, int background, int foreground) {
 
 }  // namespace
 
-Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
-                bool& pauseRequested) {
+void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
+                    bool& pauseRequested, Text& out) {
   // The text being scanned is `line` followed by one blank. The blank is
   // never copied into a buffer: index line.size() stands for it, and since
   // it is not an "@" every search runs over `line` alone.
@@ -50,7 +50,7 @@ Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
     out.push_back(' ');
   };
 
-  Text out;
+  out.clear();
   out.reserve(length < kMaxText ? length : kMaxText);
   std::size_t pos = 0;  // start of the text not yet consumed
   for (;;) {
@@ -75,7 +75,7 @@ Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
       // as it is; anywhere else the line cannot be expanded.
       if (p != pos) throw Failure("line holds an unclosed @");
       appendRest(out, pos);
-      return out;
+      return;
     }
 
     const std::string_view token = line.substr(p, q - p + 1);
@@ -97,6 +97,12 @@ Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
     pos = q + 1;
   }
   appendRest(out, pos);
+}
+
+Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
+                bool& pauseRequested) {
+  Text out;
+  expandLineInto(line, user, ansi, pauseRequested, out);
   return out;
 }
 

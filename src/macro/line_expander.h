@@ -21,4 +21,9 @@ namespace doorman {
 Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
                 bool& pauseRequested);
 
+// The same, into `out` (cleared first), whose storage a caller can keep
+// from line to line. On failure `out` holds a partial result.
+void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
+                    bool& pauseRequested, Text& out);
+
 }  // namespace doorman
