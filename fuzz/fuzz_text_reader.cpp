@@ -1,0 +1,156 @@
+// Reads arbitrary bytes as a DOS text file, by a mix of line, field and
+// number reads, and as the host's drop file.
+//
+// Input: one header byte, then as many read codes as its low nibble says,
+// then the file. Header bits 4-6 pick the size of the file's reads, so the
+// reader's buffer refills at every kind of place. Header bit 7 takes one
+// more byte b and puts 32767 - 128 + b copies of the file's first byte in
+// front of the file, so lines and fields reach the text limit from either
+// side (such long files are read in reads of 64 bytes or more, to keep the
+// runs fast). Each code picks readLine, readField, readNumber(16) or
+// readNumber(32); the codes repeat until a read fails.
+//
+// Properties: only Failure is thrown; every line and field holds at most
+// 32767 bytes and no 0x00 or 0x1A; a read that succeeds takes at least one
+// byte of the file; once atEnd is true it stays true and every read fails;
+// the results do not depend on how the file's reads are split; the drop
+// file's truth values and speeds keep their documented ranges; every file
+// is closed afterwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "door/drop_file.h"
+#include "door/failure.h"
+#include "door/text_file_reader.h"
+#include "fakes.h"
+#include "fuzz_input.h"
+
+namespace doorman::fuzz {
+namespace {
+
+constexpr std::size_t kChunks[] = {1, 2, 3, 7, 64, 511, 4096, 1 << 16};
+
+struct Failed {
+  bool operator==(const Failed&) const = default;
+};
+// What one read gave: a text, a number, or a failure.
+using Outcome = std::variant<Text, std::int32_t, Failed>;
+
+void checkText(const Text& text) {
+  FUZZ_CHECK(text.size() <= kMaxText);
+  FUZZ_CHECK(text.find('\0') == Text::npos);
+  FUZZ_CHECK(text.find('\x1a') == Text::npos);
+}
+
+Outcome readOnce(TextFileReader& reader, std::uint8_t code) {
+  try {
+    switch (code % 4) {
+      case 0: {
+        Text line = reader.readLine();
+        checkText(line);
+        return line;
+      }
+      case 1: {
+        Text field = reader.readField();
+        checkText(field);
+        return field;
+      }
+      case 2: {
+        const std::int32_t value = reader.readNumber(16);
+        FUZZ_CHECK(value >= -32768 && value <= 32767);
+        return value;
+      }
+      default:
+        return reader.readNumber(32);
+    }
+  } catch (const Failure&) {
+    return Failed{};
+  }
+}
+
+// Reads `data` by the repeated `codes` until a read fails or `maxReads`
+// reads are done, and returns what every read gave.
+std::vector<Outcome> readMixed(const std::string& data, std::size_t chunk,
+                               const std::string& codes,
+                               std::size_t maxReads) {
+  std::vector<Outcome> outcomes;
+  int openCount = 0;
+  {
+    auto file = std::make_unique<test::MemoryFile>(data, &openCount);
+    file->setChunk(chunk);
+    TextFileReader reader(std::move(file));
+    FUZZ_CHECK(reader.byteLength() == static_cast<std::int32_t>(data.size()));
+    for (std::size_t i = 0; i < maxReads; ++i) {
+      if (reader.atEnd()) {
+        // Every kind of read fails at the end, and the end stays.
+        for (std::uint8_t code = 0; code < 4; ++code) {
+          FUZZ_CHECK(std::holds_alternative<Failed>(readOnce(reader, code)));
+          FUZZ_CHECK(reader.atEnd());
+        }
+        outcomes.emplace_back(Failed{});
+        break;
+      }
+      const auto code = static_cast<std::uint8_t>(
+          codes.empty() ? 0 : codes[i % codes.size()]);
+      outcomes.push_back(readOnce(reader, code));
+      if (std::holds_alternative<Failed>(outcomes.back())) break;
+      FUZZ_CHECK(outcomes.size() <= data.size());
+    }
+    FUZZ_CHECK(reader.byteLength() == static_cast<std::int32_t>(data.size()));
+  }
+  FUZZ_CHECK(openCount == 0);
+  return outcomes;
+}
+
+void readAsDropFile(const std::string& data) {
+  test::FakeFiles files;
+  files.files["C:\\BBS\\ZARNEX.SYS"] = data;
+  try {
+    const DropFileInfo info = readDropFile(files, "C:\\BBS\\");
+    FUZZ_CHECK(info.ansi == 0 || info.ansi == -1);
+    FUZZ_CHECK(info.rip == 0 || info.rip == -1);
+    FUZZ_CHECK(info.ctsFlow == 0 || info.ctsFlow == 1);
+    FUZZ_CHECK(info.portSpeed ==
+               (info.lockedRate > 0 ? info.lockedRate : info.baudRate));
+    FUZZ_CHECK(info.linkSpeed ==
+               (info.baudRate > 0 ? info.baudRate : info.portSpeed));
+  } catch (const Failure&) {
+    // A drop file the door cannot use: the run would end here.
+  }
+  FUZZ_CHECK(files.openCount == 0);
+  FUZZ_CHECK(files.created.empty());
+}
+
+}  // namespace
+}  // namespace doorman::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using namespace doorman::fuzz;
+  Input input(data, size);
+  const std::uint8_t header = input.byte();
+  const bool stretched = header & 0x80;
+  const std::uint8_t run = stretched ? input.byte() : 0;
+  const std::string codes = input.text(header & 0x0F);
+  std::string file = input.rest();
+  std::size_t chunk = kChunks[(header >> 4) & 0x07];
+  if (stretched && !file.empty()) {
+    file.insert(0, doorman::kMaxText - 128 + run, file.front());
+    chunk = kChunks[4 + ((header >> 4) & 0x03)];
+  }
+
+  // A long file of the first byte is there for the limit, not for the
+  // thousands of short reads a blank or a comma would give.
+  const std::size_t maxReads = stretched ? 64 : file.size() + 1;
+  const auto outcomes = readMixed(file, chunk, codes, maxReads);
+  // One read can take the whole file: the split must change nothing.
+  FUZZ_CHECK(readMixed(file, 1 << 20, codes, maxReads) == outcomes);
+  // The drop file's reads learn nothing more from the long files.
+  if (!stretched) readAsDropFile(file);
+  return 0;
+}
