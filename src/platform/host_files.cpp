@@ -199,24 +199,25 @@ std::string HostFiles::findFile(std::string_view dosPath) {
       .value_or(std::string());
 }
 
-std::unique_ptr<InputFile> HostFiles::openRead(std::string_view dosPath) {
-  const Target target = resolve(dosPath);
+std::optional<std::string> HostFiles::storedName(std::string_view dosPath,
+                                                Target& target) const {
+  target = resolve(dosPath);
   if (!target.directoryFound) {
     throw Failure("no such directory: " + std::string(dosPath));
   }
-  std::optional<std::string> stored =
-      lookUp(target.directory, target.fileName, Kind::kOrdinaryFile);
+  return lookUp(target.directory, target.fileName, Kind::kOrdinaryFile);
+}
+
+std::unique_ptr<InputFile> HostFiles::openRead(std::string_view dosPath) {
+  Target target;
+  const std::optional<std::string> stored = storedName(dosPath, target);
   if (!stored) throw Failure("no such file: " + std::string(dosPath));
   return openRegular(join(target.directory, *stored));
 }
 
 std::unique_ptr<InputFile> HostFiles::openShared(std::string_view dosPath) {
-  const Target target = resolve(dosPath);
-  if (!target.directoryFound) {
-    throw Failure("no such directory: " + std::string(dosPath));
-  }
-  std::optional<std::string> stored =
-      lookUp(target.directory, target.fileName, Kind::kOrdinaryFile);
+  Target target;
+  const std::optional<std::string> stored = storedName(dosPath, target);
   if (stored) return openRegular(join(target.directory, *stored));
   // Created and opened in one step, asking only for read access: the new
   // file is empty, so nothing needs writing.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ class HostFiles : public Files {
   };
 
   Target resolve(std::string_view dosPath) const;
+  // Resolves into `target` (a missing directory is a failure) and answers
+  // the stored name of the ordinary file the path names, if there is one.
+  std::optional<std::string> storedName(std::string_view dosPath,
+                                        Target& target) const;
   std::string baseDirectory(const DosPath& path) const;
 
   Environment env_;
