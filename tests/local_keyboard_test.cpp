@@ -48,20 +48,7 @@ int countKeys(LocalKeyboard& keyboard, int fd, const StopSignal& stop) {
 // with echo), as a sysop's terminal would be.
 class Pty {
  public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(::grantpt(master_), 0);
-    EXPECT_EQ(::unlockpt(master_), 0);
-    char name[128];
-    EXPECT_EQ(::ptsname_r(master_, name, sizeof name), 0);
-    slave_ = ::open(name, O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-  }
-  ~Pty() {
-    ::close(slave_);
-    ::close(master_);
-  }
+  Pty() : master_(pair_.master()), slave_(pair_.openSlave()) {}
   int slave() const { return slave_; }
 
   // Types `bytes` and waits until the slave has taken them all in: a poll
@@ -74,8 +61,9 @@ class Pty {
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  test::PtyPair pair_;
+  int master_;
+  int slave_;
 };
 
 termios settingsOf(int fd) {

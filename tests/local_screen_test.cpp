@@ -399,15 +399,8 @@ class TerminalModel {
 // A pseudo-terminal of a given size whose slave passes output unchanged.
 class Pty {
  public:
-  Pty(int rows, int cols) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(::grantpt(master_), 0);
-    EXPECT_EQ(::unlockpt(master_), 0);
-    char name[128];
-    EXPECT_EQ(::ptsname_r(master_, name, sizeof name), 0);
-    slave_ = ::open(name, O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
+  Pty(int rows, int cols)
+      : master_(pair_.master()), slave_(pair_.openSlave()) {
     termios t;
     EXPECT_EQ(::tcgetattr(slave_, &t), 0);
     ::cfmakeraw(&t);
@@ -416,10 +409,6 @@ class Pty {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     EXPECT_EQ(::ioctl(slave_, TIOCSWINSZ, &size), 0);
-  }
-  ~Pty() {
-    ::close(slave_);
-    ::close(master_);
   }
   int slave() const { return slave_; }
 
@@ -446,8 +435,9 @@ class Pty {
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  test::PtyPair pair_;
+  int master_;
+  int slave_;
 };
 
 // A screen on a pseudo-terminal and the model of what it shows. The model

@@ -126,7 +126,18 @@ PtyPair::PtyPair() {
   slavePath_ = name;
 }
 
-PtyPair::~PtyPair() { hangUp(); }
+PtyPair::~PtyPair() {
+  if (slave_ >= 0) ::close(slave_);
+  hangUp();
+}
+
+int PtyPair::openSlave() {
+  if (slave_ < 0) {
+    slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) throw std::runtime_error("open " + slavePath_);
+  }
+  return slave_;
+}
 
 termios PtyPair::settings() const {
   termios t{};

@@ -53,6 +53,9 @@ class PtyPair {
   ~PtyPair();
   int master() const { return master_; }
   const std::string& slavePath() const { return slavePath_; }
+  // Opens the slave here as well (once; closed with the pair), for tests
+  // that hand it to the door's platform layer themselves.
+  int openSlave();
   // The slave's settings, read through the master.
   termios settings() const;
   // Reads what arrives on the master until `count` bytes came or nothing
@@ -63,6 +66,7 @@ class PtyPair {
 
  private:
   int master_ = -1;
+  int slave_ = -1;
   std::string slavePath_;
 };
 
