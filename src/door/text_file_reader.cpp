@@ -1,5 +1,6 @@
 #include "door/text_file_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +18,7 @@ constexpr char kEndOfText = 0x1A;
 constexpr std::size_t kBufferSize = 64 * 1024;
 
 // Bytes that end a run of plain line data.
-bool isSpecial(char c) {
-  return c == kCr || c == kLf || c == '\0' || c == kEndOfText;
-}
-
-const char* findSpecial(const char* p, const char* end) {
-  while (p < end && !isSpecial(*p)) ++p;
-  return p;
-}
+constexpr char kSpecial[] = {kCr, kLf, '\0', kEndOfText};
 
 void appendChecked(Text& text, const char* p, std::size_t n) {
   checkTextLength(text.size() + n);
@@ -41,6 +35,7 @@ TextFileReader::TextFileReader(std::unique_ptr<InputFile> file)
 bool TextFileReader::fill() {
   if (ended_) return false;
   pos_ = 0;
+  next_.fill(kUnscanned);
   len_ = file_->read(buffer_.data(), buffer_.size());
   if (len_ == 0) ended_ = true;
   return len_ > 0;
@@ -92,22 +87,35 @@ void TextFileReader::skipToNextField() {
   }
 }
 
+std::size_t TextFileReader::nextSpecial() {
+  // A position found from an earlier point that still lies ahead is still
+  // the next one, so each kind of byte is looked for once per occurrence.
+  std::size_t nearest = len_;
+  for (std::size_t i = 0; i < next_.size(); ++i) {
+    if (next_[i] == kUnscanned || next_[i] < pos_) {
+      const void* hit =
+          std::memchr(buffer_.data() + pos_, kSpecial[i], len_ - pos_);
+      next_[i] = hit ? static_cast<const char*>(hit) - buffer_.data() : len_;
+    }
+    nearest = std::min(nearest, next_[i]);
+  }
+  return nearest;
+}
+
 Text TextFileReader::readLine() {
   requireData();
   Text line;
   bool afterLf = false;
   for (;;) {
     if (ended_ || (pos_ == len_ && !fill())) break;
-    const char* start = buffer_.data() + pos_;
-    const char* end = buffer_.data() + len_;
-    const char* special = findSpecial(start, end);
-    if (special != start) {
-      appendChecked(line, start, special - start);
+    const std::size_t special = nextSpecial();
+    if (special != pos_) {
+      appendChecked(line, buffer_.data() + pos_, special - pos_);
       afterLf = false;
     }
-    pos_ = special - buffer_.data();
-    if (special == end) continue;
-    char c = *special;
+    pos_ = special;
+    if (special == len_) continue;
+    const char c = buffer_[special];
     if (c == '\0') {
       advance();
     } else if (c == kEndOfText) {

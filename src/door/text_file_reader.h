@@ -10,6 +10,7 @@
 // Failure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,7 @@ class TextFileReader {
   int peek();  // the next data byte, or -1 at the end of data
   void advance() { ++pos_; }
   bool fill();
+  std::size_t nextSpecial();  // where the next CR, LF, 0x00 or 0x1A is
   void skipSpaces();
   void skipLineEndAfterCr();  // consumes an LF that directly follows
   // After a quoted field or a number that ended at a blank: blanks, then
@@ -50,6 +52,11 @@ class TextFileReader {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool ended_ = false;
+  // For CR, LF, 0x00 and 0x1A: where each occurs next in the buffer (len_
+  // when it does not), as last looked up.
+  static constexpr std::size_t kUnscanned = static_cast<std::size_t>(-1);
+  std::array<std::size_t, 4> next_{kUnscanned, kUnscanned, kUnscanned,
+                                   kUnscanned};
 };
 
 // The value of a number field's text: decimal with optional sign, fraction
