@@ -87,6 +87,8 @@ int runDoor(Platform& p, const Text& commandLine) {
   // The shutdown path. Files are closed by now.
   try {
     p.screen.flush();
+  } catch (const HostStop&) {
+    hostStopped = true;
   } catch (...) {
     // Nobody is left to see the screen.
   }
