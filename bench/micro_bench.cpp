@@ -17,38 +17,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "door/files.h"
+#include "door/io/files.h"
+#include "support/memory_file.h"
 #include "door/text_file_reader.h"
 #include "door/user_record.h"
 #include "macro/line_expander.h"
 
 namespace doorman::bench {
 namespace {
-
-// A file held in memory that answers every read as fully as it can, as a
-// regular file does.
-class MemoryFile : public InputFile {
- public:
-  explicit MemoryFile(std::string_view data) : data_(data) {}
-  std::size_t read(char* buffer, std::size_t n) override {
-    n = std::min(n, data_.size() - pos_);
-    std::memcpy(buffer, data_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-  std::size_t readAt(std::uint64_t offset, char* buffer,
-                     std::size_t n) override {
-    if (offset >= data_.size()) return 0;
-    n = std::min<std::size_t>(n, data_.size() - offset);
-    std::memcpy(buffer, data_.data() + offset, n);
-    return n;
-  }
-  std::uint64_t size() override { return data_.size(); }
-
- private:
-  std::string_view data_;
-  std::size_t pos_ = 0;
-};
 
 // A small deterministic generator, so every run measures the same bytes.
 class Random {
@@ -190,7 +166,8 @@ std::size_t totalSize(const std::vector<std::string>& lines) {
 
 void readLines(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
-    TextFileReader reader(std::make_unique<MemoryFile>(file));
+    TextFileReader reader(
+        std::make_unique<test::MemoryFile>(test::MemoryFile::Borrowed{}, file));
     while (!reader.atEnd()) {
       Text line = reader.readLine();
       benchmark::DoNotOptimize(line.data());

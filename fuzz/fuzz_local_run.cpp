@@ -28,7 +28,7 @@
 #include "door/failure.h"
 #include "door/pause_prompt.h"
 #include "door/user_record.h"
-#include "fakes.h"
+#include "support/fakes.h"
 #include "fuzz_input.h"
 
 namespace doorman::fuzz {
@@ -88,7 +88,7 @@ struct BoundedPlatform {
   BoundedClock clock;
   test::FakeFiles files;
   BoundedLink link;
-  Platform platform{screen, keyboard, clock, files, link};
+  DoorIo io{screen, keyboard, clock, files, link};
 };
 
 std::optional<DropFileInfo> dropInfo(const std::string& drop) {
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   int status = -1;
   try {
-    status = runDoor(fake.platform, kCommand);
+    status = runDoor(fake.io, kCommand);
   } catch (...) {
     propertyFailed("nothing escapes runDoor", __FILE__, __LINE__);
   }

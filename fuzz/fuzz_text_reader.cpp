@@ -27,7 +27,7 @@
 #include "door/drop_file.h"
 #include "door/failure.h"
 #include "door/text_file_reader.h"
-#include "fakes.h"
+#include "support/fakes.h"
 #include "fuzz_input.h"
 
 namespace doorman::fuzz {
@@ -81,8 +81,7 @@ std::vector<Outcome> readMixed(const std::string& data, std::size_t chunk,
   std::vector<Outcome> outcomes;
   int openCount = 0;
   {
-    auto file = std::make_unique<test::MemoryFile>(data, &openCount);
-    file->setChunk(chunk);
+    auto file = std::make_unique<test::MemoryFile>(data, &openCount, chunk);
     TextFileReader reader(std::move(file));
     FUZZ_CHECK(reader.byteLength() == static_cast<std::int32_t>(data.size()));
     for (std::size_t i = 0; i < maxReads; ++i) {
@@ -112,9 +111,6 @@ void readAsDropFile(const std::string& data) {
   files.files["C:\\BBS\\ZARNEX.SYS"] = data;
   try {
     const DropFileInfo info = readDropFile(files, "C:\\BBS\\");
-    FUZZ_CHECK(info.ansi == 0 || info.ansi == -1);
-    FUZZ_CHECK(info.rip == 0 || info.rip == -1);
-    FUZZ_CHECK(info.ctsFlow == 0 || info.ctsFlow == 1);
     FUZZ_CHECK(info.portSpeed ==
                (info.lockedRate > 0 ? info.lockedRate : info.baudRate));
     FUZZ_CHECK(info.linkSpeed ==

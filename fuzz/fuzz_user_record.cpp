@@ -20,7 +20,7 @@
 
 #include "door/failure.h"
 #include "door/user_record.h"
-#include "fakes.h"
+#include "support/fakes.h"
 #include "fuzz_input.h"
 
 namespace doorman::fuzz {

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     LocalScreen screen(STDOUT_FILENO, stop);
     LocalKeyboard keyboard(STDIN_FILENO, stop);
     TermiosLink link(env, stop);
-    Platform platform{screen, keyboard, clock, files, link};
+    DoorIo platform{screen, keyboard, clock, files, link};
     runDoor(platform, commandLineText(args));
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace doorman::test {
 namespace {
@@ -16,17 +16,17 @@ struct Shown {
 };
 
 Shown display(const std::string& file, bool local, int keys = 9) {
-  FakePlatform fake;
+  FakeIo fake;
   fake.keyboard.keys = keys;
   fake.link.incoming.assign(keys, 'k');
   RunState state;
   state.localMode = local;
-  state.drop.ansi = -1;
+  state.drop.ansi = true;
   state.user.firstName = "JOHN ";
   state.user.lastName = "SMITH";
   int open = 0;
-  TextFileReader reader(std::make_unique<MemoryFile>(file, &open));
-  runDisplayLoop(state, fake.platform, reader);
+  TextFileReader reader(std::make_unique<MemoryFile>(file, &open, FakeFiles::kChunk));
+  runDisplayLoop(state, fake.io, reader);
   EXPECT_FALSE(state.pauseRequested);
   return {fake.screen.out, fake.link.sent};
 }
@@ -73,25 +73,25 @@ TEST(DisplayLoopTest, PausesAfterTheLineThatAskedForIt) {
 }
 
 TEST(DisplayLoopTest, CarrierLossStopsTheDisplay) {
-  FakePlatform fake;
+  FakeIo fake;
   fake.link.watching = true;
   fake.link.hangUpAfter = 7;
   RunState state;
   int open = 0;
   TextFileReader reader(
-      std::make_unique<MemoryFile>("one\r\ntwo @MORE@\r\nthree\r\n", &open));
-  EXPECT_THROW(runDisplayLoop(state, fake.platform, reader), CarrierLost);
+      std::make_unique<MemoryFile>("one\r\ntwo @MORE@\r\nthree\r\n", &open, FakeFiles::kChunk));
+  EXPECT_THROW(runDisplayLoop(state, fake.io, reader), CarrierLost);
   EXPECT_EQ(fake.link.sent, "one\n\rtw");
   EXPECT_EQ(fake.screen.out, "one\ntwo  \n");
 }
 
 TEST(DisplayLoopTest, ALineThatCannotBeExpandedIsNeitherShownNorSent) {
-  FakePlatform fake;
+  FakeIo fake;
   RunState state;
   int open = 0;
   TextFileReader reader(
-      std::make_unique<MemoryFile>("ok\r\na lone @ here\r\nnever\r\n", &open));
-  EXPECT_THROW(runDisplayLoop(state, fake.platform, reader), Failure);
+      std::make_unique<MemoryFile>("ok\r\na lone @ here\r\nnever\r\n", &open, FakeFiles::kChunk));
+  EXPECT_THROW(runDisplayLoop(state, fake.io, reader), Failure);
   EXPECT_EQ(fake.screen.out, "ok\n");
   EXPECT_EQ(fake.link.sent, "ok\n\r");
 }

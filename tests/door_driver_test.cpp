@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace doorman::test {
 namespace {
@@ -23,7 +23,7 @@ std::string userRecord(const std::string& record25) {
 }
 
 struct DoorTest : ::testing::Test {
-  FakePlatform fake;
+  FakeIo fake;
   int openDuringDrain = -1;
 
   void SetUp() override {
@@ -37,7 +37,7 @@ struct DoorTest : ::testing::Test {
     fake.files.files[kDrop] = dropFile("25", "Y", "0", baud, "0");
   }
   int run(const std::string& commandLine = kCommand) {
-    return runDoor(fake.platform, commandLine);
+    return runDoor(fake.io, commandLine);
   }
   bool touched(const std::string& path) const {
     for (const auto& r : fake.files.requests) {
@@ -127,12 +127,12 @@ TEST_F(DoorTest, FailuresBeforeTheLinkEndQuietlyWithoutIt) {
        [](FakeFiles& f) { f.files[kUsers] = userRecord("SYSOP\0 B"s); }},
   };
   for (const auto& c : cases) {
-    FakePlatform fresh;
+    FakeIo fresh;
     fresh.files.files[kDrop] = dropFile("25", "Y", "1", "2400", "0");
     fresh.files.files[kUsers] = userRecord("JOHN SMITH\0"s);
     fresh.files.files["D:\\DISP\\25.ANS"] = "x\r\n";
     c.setUp(fresh.files);
-    EXPECT_EQ(runDoor(fresh.platform, kCommand), 0) << c.name;
+    EXPECT_EQ(runDoor(fresh.io, kCommand), 0) << c.name;
     EXPECT_EQ(fresh.screen.out, "") << c.name;
     EXPECT_TRUE(fresh.link.events.empty()) << c.name;
     EXPECT_EQ(fresh.files.openCount, 0) << c.name;
@@ -150,11 +150,11 @@ TEST_F(DoorTest, LinkSpeedZeroEndsARemoteRunButNotALocalOne) {
   EXPECT_EQ(fake.link.events.back(), "close");
   EXPECT_EQ(fake.clock.rests, 0) << "no estimate was made, so no wait";
 
-  FakePlatform localRun;
+  FakeIo localRun;
   localRun.files.files[kDrop] = dropFile("25", "Y", "0", "0", "0");
   localRun.files.files[kUsers] = userRecord("JOHN SMITH\0"s);
   localRun.files.files["D:\\DISP\\25.ANS"] = "x\r\n";
-  EXPECT_EQ(runDoor(localRun.platform, kCommand), 0);
+  EXPECT_EQ(runDoor(localRun.io, kCommand), 0);
   EXPECT_EQ(localRun.screen.out, "x\n");
 }
 
@@ -203,8 +203,8 @@ TEST_F(DoorTest, HostStopSkipsTheDrainWait) {
     using FakeLink::FakeLink;
     void send(std::string_view) override { throw HostStop(); }
   } link(fake.clock);
-  Platform platform{fake.screen, fake.keyboard, fake.clock, fake.files, link};
-  EXPECT_EQ(runDoor(platform, kCommand), 0);
+  DoorIo io{fake.screen, fake.keyboard, fake.clock, fake.files, link};
+  EXPECT_EQ(runDoor(io, kCommand), 0);
   EXPECT_EQ(fake.clock.rests, 0);
   EXPECT_EQ(link.events.back(), "close");
 }
@@ -214,6 +214,57 @@ TEST_F(DoorTest, LocalInputEndingDuringAPauseEndsTheRun) {
   fake.files.files["D:\\DISP\\25.ANS"] = "one@PAUSE@\r\nnever\r\n";
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(fake.screen.out, "one \nPress any key to continue!");
+}
+
+// Files whose display file is found by the choice but is gone when the
+// door opens it.
+class VanishingDisplay : public FakeFiles {
+ public:
+  std::unique_ptr<InputFile> openRead(std::string_view path) override {
+    if (path == "D:\\DISP\\25.ANS") {
+      requests.push_back("open " + std::string(path));
+      throw Failure("no such file");
+    }
+    return FakeFiles::openRead(path);
+  }
+};
+
+// The window between the choice and the open cannot be hit on purpose with
+// the real binary: the display file is found, then fails to open. Every
+// file is closed, nothing is shown or sent, and a port that was opened is
+// put back.
+TEST(DoorDriverFaultTest, DisplayFileVanishingBetweenChoiceAndOpen) {
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "remote" : "local");
+    {
+      FakeScreen screen;
+      FakeKeyboard keyboard;
+      FakeClock clock;
+      VanishingDisplay files;
+      FakeLink link{clock};
+      DoorIo io{screen, keyboard, clock, files, link};
+      files.files["C:\\BBS\\ZARNEX.SYS"] =
+          dropFile("25", "Y", remote ? "1" : "0", "2400", "0");
+      files.files["C:\\BBS\\MWORK\\USERS.DAT"] = userFile(25, "JOHN SMITH");
+      files.files["D:\\DISP\\25.ANS"] = "never shown\r\n";
+      int openAtRest = -1;
+      clock.onRest = [&] { openAtRest = files.openCount; };
+      EXPECT_EQ(runDoor(io, "C:\\BBS D:\\DISP"), 0);
+      EXPECT_EQ(files.requests.back(), "open D:\\DISP\\25.ANS");
+      EXPECT_EQ(screen.out, "");
+      EXPECT_EQ(link.sent, "");
+      EXPECT_EQ(files.openCount, 0) << "every file is closed";
+      EXPECT_TRUE(openAtRest <= 0) << "files are closed before any wait";
+      EXPECT_TRUE(files.created.empty());
+      if (remote) {
+        const std::vector<std::string> events{"open 1 2400 0", "watch 2",
+                                              "close"};
+        EXPECT_EQ(link.events, events) << "the port is opened and put back";
+      } else {
+        EXPECT_TRUE(link.events.empty());
+      }
+    }
+  }
 }
 
 }  // namespace

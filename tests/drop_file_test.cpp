@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace doorman::test {
 namespace {
@@ -30,12 +30,12 @@ std::string withLines(std::vector<std::pair<int, std::string>> changes,
 TEST(DropFileTest, ReadsTheFieldsOfATypicalFile) {
   DropFileInfo info = read(dropFile("25", "Y", "1", "2400", "19200", "Y", "N"));
   EXPECT_EQ(info.recordNumber, 25);
-  EXPECT_EQ(info.ansi, -1);
-  EXPECT_EQ(info.rip, 0);
+  EXPECT_TRUE(info.ansi);
+  EXPECT_FALSE(info.rip);
   EXPECT_EQ(info.commPort, 1);
   EXPECT_EQ(info.baudRate, 2400);
   EXPECT_EQ(info.lockedRate, 19200);
-  EXPECT_EQ(info.ctsFlow, 1);
+  EXPECT_TRUE(info.ctsFlow);
   EXPECT_EQ(info.portSpeed, 19200);
   EXPECT_EQ(info.linkSpeed, 2400);
 }
@@ -43,15 +43,15 @@ TEST(DropFileTest, ReadsTheFieldsOfATypicalFile) {
 TEST(DropFileTest, TruthFieldsAreAnExactCapitalY) {
   struct Case {
     std::string field;
-    std::int16_t ansi;
-  } cases[] = {{"Y", -1},     {"y", 0},      {"YES", 0},     {"N", 0},
-               {"", 0},       {"  Y  ", -1}, {"Y\t", 0},     {"\"Y\"", -1},
-               {"Y\0"s, -1}};
+    bool yes;
+  } cases[] = {{"Y", true},     {"y", false},  {"YES", false},
+               {"N", false},    {"", false},   {"  Y  ", true},
+               {"Y\t", false},  {"\"Y\"", true}, {"Y\0"s, true}};
   for (const auto& c : cases) {
     DropFileInfo info = read(withLines({{6, c.field}, {15, c.field}, {20, c.field}}));
-    EXPECT_EQ(info.ansi, c.ansi) << testing::PrintToString(c.field);
-    EXPECT_EQ(info.rip, c.ansi) << testing::PrintToString(c.field);
-    EXPECT_EQ(info.ctsFlow, c.ansi ? 1 : 0) << testing::PrintToString(c.field);
+    EXPECT_EQ(info.ansi, c.yes) << testing::PrintToString(c.field);
+    EXPECT_EQ(info.rip, c.yes) << testing::PrintToString(c.field);
+    EXPECT_EQ(info.ctsFlow, c.yes) << testing::PrintToString(c.field);
   }
 }
 
@@ -76,18 +76,18 @@ TEST(DropFileTest, FieldReadsShiftLaterReads) {
                                          {12, "x"}, {11, "3"}, {19, "Y"},
                                          {20, "N"}}));
   EXPECT_EQ(shifted.recordNumber, 25);
-  EXPECT_EQ(shifted.ansi, -1);
+  EXPECT_TRUE(shifted.ansi);
   EXPECT_EQ(shifted.commPort, 3);
-  EXPECT_EQ(shifted.rip, -1);
+  EXPECT_TRUE(shifted.rip);
 
   DropFileInfo comma = read(withLines({{1, "25,1"}, {5, "Y"}, {19, "Y"}}));
   EXPECT_EQ(comma.recordNumber, 25);
-  EXPECT_EQ(comma.ansi, -1);
-  EXPECT_EQ(comma.rip, -1);
+  EXPECT_TRUE(comma.ansi);
+  EXPECT_TRUE(comma.rip);
 
   // A comma in line 17 splits it: the RIP answer comes from line 19.
   DropFileInfo split = read(withLines({{17, "SMITH, JOHN"}, {19, "Y"}, {20, "N"}}));
-  EXPECT_EQ(split.rip, -1);
+  EXPECT_TRUE(split.rip);
 }
 
 TEST(DropFileTest, OddNumberFields) {
@@ -101,8 +101,8 @@ TEST(DropFileTest, OddNumberFields) {
 TEST(DropFileTest, LastLineWithoutLineEndAndEmptyRipLine) {
   std::string data = withLines({{20, "Y"}});
   data.resize(data.size() - 2);
-  EXPECT_EQ(read(data).rip, -1);
-  EXPECT_EQ(read(withLines({{20, ""}})).rip, 0);
+  EXPECT_TRUE(read(data).rip);
+  EXPECT_FALSE(read(withLines({{20, ""}})).rip);
 }
 
 TEST(DropFileTest, FailuresEndTheRead) {

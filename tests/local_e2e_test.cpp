@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "e2e_fixture.h"
+#include "support/door_fixture.h"
 
 namespace doorman::test {
 namespace {

@@ -15,7 +15,11 @@
 #include <thread>
 
 #include "door/failure.h"
-#include "test_support.h"
+#include "support/door_process.h"
+#include "support/drop_files.h"
+#include "support/pipe.h"
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
 
 namespace doorman {
 namespace {

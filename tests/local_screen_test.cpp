@@ -19,7 +19,11 @@
 #include <vector>
 
 #include "door/failure.h"
-#include "test_support.h"
+#include "support/door_process.h"
+#include "support/drop_files.h"
+#include "support/pipe.h"
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
 
 namespace doorman {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e_fixture.h"
+#include "support/door_fixture.h"
 
 namespace doorman::test {
 namespace {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace doorman::test {
 namespace {
 
 struct PauseTest : ::testing::Test {
-  FakePlatform fake;
+  FakeIo fake;
   RunState state;
   void SetUp() override {
     fake.link.watching = true;
@@ -19,7 +19,7 @@ struct PauseTest : ::testing::Test {
 
 TEST_F(PauseTest, RemoteTimesOutAfterThirtySeconds) {
   const float start = fake.clock.now();
-  runPausePrompt(state, fake.platform);
+  runPausePrompt(state, fake.io);
   EXPECT_EQ(fake.link.sent, "Press any key to continue!\n\r");
   EXPECT_GE(fake.clock.now() - start, 30.0f);
   EXPECT_LT(fake.clock.now() - start, 30.0f + FakeClock::kTick);
@@ -30,21 +30,21 @@ TEST_F(PauseTest, RemoteTimesOutAfterThirtySeconds) {
 
 TEST_F(PauseTest, RemoteWaitingByteEndsItAtOnceAndIsTakenOnce) {
   fake.link.incoming = {0, 'x'};  // a byte 0 is a key too
-  runPausePrompt(state, fake.platform);
+  runPausePrompt(state, fake.io);
   EXPECT_EQ(fake.link.waits, 0);
   EXPECT_EQ(fake.link.incoming.size(), 1u);
   EXPECT_EQ(state.drainSeconds, 0);
-  runPausePrompt(state, fake.platform);
+  runPausePrompt(state, fake.io);
   EXPECT_TRUE(fake.link.incoming.empty());
   const float start = fake.clock.now();
-  runPausePrompt(state, fake.platform);  // nothing carried over: waits again
+  runPausePrompt(state, fake.io);  // nothing carried over: waits again
   EXPECT_GE(fake.clock.now() - start, 30.0f);
 }
 
 TEST_F(PauseTest, RemoteByteArrivingMidwayEndsIt) {
   fake.link.arrivals[20] = 'k';
   const float start = fake.clock.now();
-  runPausePrompt(state, fake.platform);
+  runPausePrompt(state, fake.io);
   EXPECT_EQ(fake.link.waits, 20);
   EXPECT_LT(fake.clock.now() - start, 30.0f);
   EXPECT_EQ(fake.link.sent, "Press any key to continue!\n\r");
@@ -52,21 +52,21 @@ TEST_F(PauseTest, RemoteByteArrivingMidwayEndsIt) {
 
 TEST_F(PauseTest, RemotePauseSpanningMidnightEndsAtMidnight) {
   fake.clock.time = 86400.0f - 3 * FakeClock::kTick;
-  runPausePrompt(state, fake.platform);
+  runPausePrompt(state, fake.io);
   EXPECT_LT(fake.clock.now(), 1.0f);
   EXPECT_LE(fake.link.waits, 4);
 }
 
 TEST_F(PauseTest, RemoteCarrierLossEndsThePauseWithoutTheLineEnd) {
   fake.link.hangUpAfter = 10;
-  EXPECT_THROW(runPausePrompt(state, fake.platform), CarrierLost);
+  EXPECT_THROW(runPausePrompt(state, fake.io), CarrierLost);
   EXPECT_EQ(fake.link.sent, "Press any ");
 
-  FakePlatform later;
+  FakeIo later;
   later.link.watching = true;
   later.link.arrivals[5] = 'k';
   later.link.hangUpAfter = 26;  // drops once the prompt is out
-  EXPECT_THROW(runPausePrompt(state, later.platform), CarrierLost);
+  EXPECT_THROW(runPausePrompt(state, later.io), CarrierLost);
   EXPECT_EQ(later.link.sent, "Press any key to continue!");
 }
 
@@ -74,7 +74,7 @@ TEST_F(PauseTest, LocalWaitsForOneKeyWithoutLimit) {
   state.localMode = true;
   fake.keyboard.keys = 2;
   fake.keyboard.screenLog = &fake.screen.out;
-  runPausePrompt(state, fake.platform);
+  runPausePrompt(state, fake.io);
   EXPECT_EQ(fake.screen.out, "Press any key to continue!<key>\n");
   EXPECT_EQ(fake.keyboard.keys, 1);
   EXPECT_EQ(fake.link.sent, "");
@@ -84,7 +84,7 @@ TEST_F(PauseTest, LocalWaitsForOneKeyWithoutLimit) {
 
 TEST_F(PauseTest, LocalInputEndingEndsTheRun) {
   state.localMode = true;
-  EXPECT_THROW(runPausePrompt(state, fake.platform), InputEnded);
+  EXPECT_THROW(runPausePrompt(state, fake.io), InputEnded);
   EXPECT_EQ(fake.screen.out, "Press any key to continue!");
 }
 

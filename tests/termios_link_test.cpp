@@ -185,7 +185,7 @@ TEST(TermiosLinkSend, EmptySendWritesNothing) {
 
 struct RateCase {
   std::int32_t portSpeed;
-  std::int16_t ctsFlow;
+  bool ctsFlow;
   Start start;
   PortRate rate;
 };
@@ -209,7 +209,7 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
     expectRaw(t);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
-    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.ctsFlow == 1);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.ctsFlow);
     EXPECT_EQ(portRate(pty.slave()), c.rate);
     link.close();
   }
@@ -372,7 +372,7 @@ TEST(TermiosLinkCarrier, NoUsableDeviceHasNoCarrier) {
     SCOPED_TRACE(c.port);
     StopSignal stop;
     TermiosLink link(c.env, stop);
-    link.open(static_cast<std::int16_t>(c.port), 9600, 0);
+    link.open(static_cast<std::int16_t>(c.port), 9600, false);
     EXPECT_NO_THROW(link.send("before the watch"));
     EXPECT_FALSE(link.poll(0));
     EXPECT_EQ(link.readByte(), 0);

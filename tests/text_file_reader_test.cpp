@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace doorman::test {
 namespace {
@@ -12,8 +12,8 @@ using namespace std::string_literals;
 
 struct Reader {
   explicit Reader(std::string data, std::size_t chunk = 7) {
-    auto file = std::make_unique<MemoryFile>(std::move(data), &openCount);
-    file->setChunk(chunk);
+    auto file =
+        std::make_unique<MemoryFile>(std::move(data), &openCount, chunk);
     reader = std::make_unique<TextFileReader>(std::move(file));
   }
   int openCount = 0;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
-#include "fakes.h"
+#include "support/fakes.h"
 
 namespace doorman::test {
 namespace {

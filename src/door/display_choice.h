@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "door/drop_file.h"
-#include "door/files.h"
+#include "door/io/files.h"
 #include "door/text.h"
 
 namespace doorman {

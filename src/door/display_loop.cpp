@@ -5,12 +5,12 @@
 
 namespace doorman {
 
-void runDisplayLoop(RunState& state, Platform& p, TextFileReader& display) {
+void runDisplayLoop(RunState& state, DoorIo& p, TextFileReader& display) {
   Text expanded;  // kept from line to line, with its storage
   while (!display.atEnd()) {
     Text line = display.readLine();
     if (line.find('@') != Text::npos) {
-      expandLineInto(line, state.user, state.drop.ansi != 0,
+      expandLineInto(line, state.user, state.drop.ansi,
                      state.pauseRequested, expanded);
       line.swap(expanded);
     }

@@ -4,12 +4,13 @@
 // one. Returns at the end of the file; failures and carrier loss throw.
 #pragma once
 
+#include "door/io/door_io.h"
 #include "door/run_state.h"
 #include "door/text_file_reader.h"
 
 namespace doorman {
 
-void runDisplayLoop(RunState& state, Platform& platform,
+void runDisplayLoop(RunState& state, DoorIo& io,
                     TextFileReader& display);
 
 }  // namespace doorman

@@ -17,7 +17,7 @@ constexpr int kCarrierWatch = 2;
 
 // The run up to the end of the display file. Files opened here close as
 // the stack unwinds, before the shutdown path goes on.
-void runSequence(RunState& state, Platform& p, const Text& commandLine) {
+void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
   Directories dirs = splitDirectories(commandLine);
   if (dirs.systemDir.empty() || dirs.displayDir.empty()) return;
   state.localMode = false;
@@ -56,14 +56,14 @@ void runSequence(RunState& state, Platform& p, const Text& commandLine) {
 
 // What the link still holds of earlier sends goes out before the wait; a
 // carrier already gone just drops it.
-void finishSending(Platform& p) {
+void finishSending(DoorIo& p) {
   try {
     p.link.flush();
   } catch (const CarrierLost&) {
   }
 }
 
-void drainWait(RunState& state, Platform& p) {
+void drainWait(RunState& state, DoorIo& p) {
   const float noted = p.clock.now();
   const float until = noted + state.drainSeconds;
   while (std::fabs(p.clock.now() - noted) < state.drainSeconds) {
@@ -73,7 +73,7 @@ void drainWait(RunState& state, Platform& p) {
 
 }  // namespace
 
-int runDoor(Platform& p, const Text& commandLine) {
+int runDoor(DoorIo& p, const Text& commandLine) {
   RunState state;
   bool hostStopped = false;
   try {

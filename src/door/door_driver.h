@@ -4,6 +4,7 @@
 // link closed. The driver shows and sends nothing of its own.
 #pragma once
 
+#include "door/io/door_io.h"
 #include "door/run_state.h"
 #include "door/text.h"
 
@@ -11,6 +12,6 @@ namespace doorman {
 
 // Runs the door on `commandLine` (as commandLineText gives it) and returns
 // the exit status, which is always 0.
-int runDoor(Platform& platform, const Text& commandLine);
+int runDoor(DoorIo& io, const Text& commandLine);
 
 }  // namespace doorman

@@ -1,23 +1,24 @@
 // The host's drop file ZARNEX.SYS: twenty sequential reads from the system
 // directory give the caller's record number, terminal kind, serial port and
-// speeds. Truth values are -1 and 0, except ctsFlow, which is 1 or 0.
+// speeds. The file writes yes as the single field "Y"; the door's logic
+// takes each answer as a bool, converted once here.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "door/files.h"
+#include "door/io/files.h"
 
 namespace doorman {
 
 struct DropFileInfo {
   std::int16_t recordNumber = 0;
-  std::int16_t ansi = 0;
-  std::int16_t rip = 0;
+  bool ansi = false;
+  bool rip = false;
   std::int16_t commPort = 0;
   std::int32_t baudRate = 0;
   std::int32_t lockedRate = 0;
-  std::int16_t ctsFlow = 0;
+  bool ctsFlow = false;  // the caller's line asks for flow control
   std::int32_t portSpeed = 0;  // the port opens at this rate
   std::int32_t linkSpeed = 0;  // the drain estimate divides by this
 };

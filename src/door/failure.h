@@ -1,5 +1,7 @@
 // Every way a run can end early travels as one of these exceptions to the
-// door's single shutdown path (runDoor); nothing else catches them.
+// door's single shutdown path (runDoor); nothing else catches them. The
+// host's stop is no failure of the run and is kept apart from them, so a
+// handler of failures can never swallow it.
 #pragma once
 
 #include <stdexcept>
@@ -28,9 +30,9 @@ class InputEnded : public Failure {
 
 // The host asked the door to stop (SIGTERM, SIGHUP): shut down at once,
 // without the drain wait.
-class HostStop : public Failure {
+class HostStop : public std::exception {
  public:
-  HostStop() : Failure("stopped by the host") {}
+  const char* what() const noexcept override { return "stopped by the host"; }
 };
 
 }  // namespace doorman

@@ -8,7 +8,7 @@ namespace {
 
 constexpr float kRemoteLimitSeconds = 30.0f;
 
-void remotePause(RunState& state, Platform& p) {
+void remotePause(RunState& state, DoorIo& p) {
   p.link.send(kPausePrompt);
   bool keyTaken = false;
   const float noted = p.clock.now();
@@ -25,7 +25,7 @@ void remotePause(RunState& state, Platform& p) {
   p.link.send("\n\r");
 }
 
-void localPause(Platform& p) {
+void localPause(DoorIo& p) {
   p.screen.write(kPausePrompt);
   p.screen.flush();  // the prompt is up while the door waits
   p.keyboard.waitForKey();
@@ -34,12 +34,12 @@ void localPause(Platform& p) {
 
 }  // namespace
 
-void runPausePrompt(RunState& state, Platform& platform) {
-  platform.screen.flush();  // everything shown so far is up during the wait
+void runPausePrompt(RunState& state, DoorIo& io) {
+  io.screen.flush();  // everything shown so far is up during the wait
   if (state.localMode) {
-    localPause(platform);
+    localPause(io);
   } else {
-    remotePause(state, platform);
+    remotePause(state, io);
   }
 }
 

@@ -3,12 +3,13 @@
 // remote pause also clears the drain wait. A local user has no time limit.
 #pragma once
 
+#include "door/io/door_io.h"
 #include "door/run_state.h"
 
 namespace doorman {
 
 inline constexpr char kPausePrompt[] = "Press any key to continue!";
 
-void runPausePrompt(RunState& state, Platform& platform);
+void runPausePrompt(RunState& state, DoorIo& io);
 
 }  // namespace doorman

@@ -1,16 +1,11 @@
-// Everything one run of the door knows, created at start and never reset,
-// and the platform it runs on.
+// Everything one run of the door knows, created at start and never reset.
 #pragma once
 
 #include <cstdint>
 
-#include "door/clock.h"
-#include "door/console.h"
 #include "door/drop_file.h"
-#include "door/files.h"
 #include "door/text.h"
 #include "door/user_record.h"
-#include "serial/serial_link.h"
 
 namespace doorman {
 
@@ -24,15 +19,6 @@ struct RunState {
   std::int16_t drainSeconds = 0;
   bool pauseRequested = false;
   bool linkOpened = false;  // asked only by the shutdown path
-};
-
-// The outside world, reached only through these interfaces.
-struct Platform {
-  Screen& screen;
-  Keyboard& keyboard;
-  Clock& clock;
-  Files& files;
-  SerialLink& link;
 };
 
 }  // namespace doorman

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "door/files.h"
+#include "door/io/files.h"
 #include "door/text.h"
 
 namespace doorman {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/files.h"
+#include "door/io/files.h"
 #include "door/text.h"
 
 namespace doorman {

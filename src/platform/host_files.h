@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/files.h"
+#include "door/io/files.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
 

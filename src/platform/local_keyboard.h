@@ -14,7 +14,7 @@
 
 #include <optional>
 
-#include "door/console.h"
+#include "door/io/console.h"
 #include "platform/stop_signal.h"
 
 namespace doorman {

@@ -21,7 +21,7 @@
 #include <memory>
 #include <string_view>
 
-#include "door/console.h"
+#include "door/io/console.h"
 #include "platform/stop_signal.h"
 
 namespace doorman {

@@ -134,7 +134,7 @@ TermiosLink::TermiosLink(Environment env, const StopSignal& stop)
 TermiosLink::~TermiosLink() { close(); }
 
 void TermiosLink::open(std::int16_t commPort, std::int32_t portSpeed,
-                       std::int16_t ctsFlow) {
+                       bool ctsFlow) {
   close();
   const int fd = openDevice(portDevice(env_, commPort));
   if (fd < 0) return;
@@ -145,7 +145,7 @@ void TermiosLink::open(std::int16_t commPort, std::int32_t portSpeed,
   }
   fd_ = fd;
   modemLines_ = readModemLines(fd_, savedLines_);
-  makeRaw(fd_, portSpeed, ctsFlow == 1);
+  makeRaw(fd_, portSpeed, ctsFlow);
   if (modemLines_) raiseDtrRts(fd_);
   rate_ = portRate(fd_).output;
 }

@@ -17,7 +17,7 @@
 #include "platform/environment.h"
 #include "platform/stop_signal.h"
 #include "serial/port_rate.h"
-#include "serial/serial_link.h"
+#include "door/io/serial_link.h"
 
 namespace doorman {
 
@@ -32,7 +32,7 @@ class TermiosLink : public SerialLink {
   TermiosLink& operator=(const TermiosLink&) = delete;
 
   void open(std::int16_t commPort, std::int32_t portSpeed,
-            std::int16_t ctsFlow) override;
+            bool ctsFlow) override;
   void setCarrierWatch(int mode) override;
   void send(std::string_view bytes) override;
   void flush() override;

@@ -1,186 +1,20 @@
-#include "test_support.h"
+#include "support/door_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-
-#include "fakes.h"
 
 #ifndef DOORMAN_BINARY
 #define DOORMAN_BINARY "doorman"
 #endif
 
 namespace doorman::test {
-
-std::string dropFile(const std::string& record, const std::string& ansi,
-                     const std::string& port, const std::string& baud,
-                     const std::string& locked, const std::string& cts,
-                     const std::string& rip) {
-  std::vector<std::string> lines(20, "x");
-  lines[0] = record;
-  lines[5] = ansi;
-  lines[11] = port;
-  lines[12] = baud;
-  lines[13] = locked;
-  lines[14] = cts;
-  lines[19] = rip;
-  std::string out;
-  for (const auto& line : lines) out += line + "\r\n";
-  return out;
-}
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/doorman-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Make everything removable again (tests may chmod files to 000).
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_symlink()) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-  }
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::write(const std::string& relative,
-                           const std::string& data) const {
-  std::filesystem::path full = std::filesystem::path(path_) / relative;
-  std::filesystem::create_directories(full.parent_path());
-  std::ofstream(full, std::ios::binary) << data;
-  return full.string();
-}
-
-std::string TempDir::mkdir(const std::string& relative) const {
-  std::filesystem::path full = std::filesystem::path(path_) / relative;
-  std::filesystem::create_directories(full);
-  return full.string();
-}
-
-std::string readFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-Pipe::Pipe() {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  in = fds[0];
-  out = fds[1];
-}
-
-Pipe::~Pipe() {
-  closeIn();
-  closeOut();
-}
-
-void Pipe::closeIn() {
-  if (in >= 0) ::close(in);
-  in = -1;
-}
-
-void Pipe::closeOut() {
-  if (out >= 0) ::close(out);
-  out = -1;
-}
-
-void Pipe::type(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(out, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("pipe write");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-PtyPair::PtyPair() {
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-    throw std::runtime_error("posix_openpt");
-  }
-  char name[128];
-  if (::ptsname_r(master_, name, sizeof name) != 0) {
-    throw std::runtime_error("ptsname");
-  }
-  slavePath_ = name;
-}
-
-PtyPair::~PtyPair() {
-  if (slave_ >= 0) ::close(slave_);
-  hangUp();
-}
-
-int PtyPair::openSlave() {
-  if (slave_ < 0) {
-    slave_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0) throw std::runtime_error("open " + slavePath_);
-  }
-  return slave_;
-}
-
-termios PtyPair::settings() const {
-  termios t{};
-  if (::tcgetattr(master_, &t) != 0) throw std::runtime_error("tcgetattr");
-  return t;
-}
-
-std::string PtyPair::read(std::size_t count, int quietMs) {
-  std::string got;
-  while (got.size() < count) {
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, quietMs) <= 0) break;
-    char buffer[65536];
-    ssize_t n = ::read(master_, buffer,
-                       std::min(sizeof buffer, count - got.size()));
-    if (n <= 0) break;
-    got.append(buffer, n);
-  }
-  return got;
-}
-
-void PtyPair::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("pty write");
-    done += n;
-  }
-}
-
-void PtyPair::hangUp() {
-  if (master_ >= 0) ::close(master_);
-  master_ = -1;
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 DoorProcess::DoorProcess(const RunOptions& options) {
   int input[2];
@@ -198,7 +32,7 @@ DoorProcess::DoorProcess(const RunOptions& options) {
                                   : options.outputPath;
   const std::string errPath = outputs_.path() + "/err";
   std::vector<std::string> argv = options.launcher;
-  argv.push_back(DOORMAN_BINARY);
+  argv.push_back(options.program.empty() ? DOORMAN_BINARY : options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env{"PATH=/usr/bin:/bin", "TZ=UTC"};
   env.insert(env.end(), options.env.begin(), options.env.end());

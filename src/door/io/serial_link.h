@@ -12,11 +12,11 @@ class SerialLink {
  public:
   virtual ~SerialLink() = default;
   // Opens port `commPort` (from 1) at `portSpeed` bits per second, 8 data
-  // bits, no parity, one stop bit, raw; `ctsFlow` 1 asks for flow control.
+  // bits, no parity, one stop bit, raw; `ctsFlow` asks for flow control.
   // A `portSpeed` of 0 or less leaves the rate and line format as they are.
   // Bytes received from now on wait in order until read.
   virtual void open(std::int16_t commPort, std::int32_t portSpeed,
-                    std::int16_t ctsFlow) = 0;
+                    bool ctsFlow) = 0;
   // From now on send and poll watch the carrier.
   virtual void setCarrierWatch(int mode) = 0;
   // Sends the bytes in order and returns once they have left; with the

@@ -1,4 +1,4 @@
-// In-memory stand-ins for the door's platform: files, screen, keyboard,
+// In-memory stand-ins for the door's outside world: files, screen, keyboard,
 // clock and serial link. Each records what the door did with it.
 #pragma once
 
@@ -11,52 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "door/clock.h"
-#include "door/console.h"
 #include "door/failure.h"
-#include "door/files.h"
+#include "door/io/door_io.h"
 #include "door/run_state.h"
-#include "platform/pc_clock.h"
-#include "serial/serial_link.h"
-#include "test_support.h"
+#include "door/pc_ticks.h"
+#include "support/drop_files.h"
+#include "support/memory_file.h"
 
 namespace doorman::test {
-
-// A file in memory; counts how many are open at once.
-class MemoryFile : public InputFile {
- public:
-  MemoryFile(std::string data, int* openCount)
-      : data_(std::move(data)), openCount_(openCount) {
-    ++*openCount_;
-  }
-  ~MemoryFile() override { --*openCount_; }
-  std::size_t read(char* buffer, std::size_t n) override {
-    // Small, uneven reads so the reader's buffer refills mid-token.
-    n = std::min({n, data_.size() - pos_, chunk_});
-    std::memcpy(buffer, data_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-  std::size_t readAt(std::uint64_t offset, char* buffer,
-                     std::size_t n) override {
-    if (offset >= data_.size()) return 0;
-    n = std::min<std::size_t>(n, data_.size() - offset);
-    std::memcpy(buffer, data_.data() + offset, n);
-    return n;
-  }
-  std::uint64_t size() override { return data_.size(); }
-  void setChunk(std::size_t chunk) { chunk_ = chunk; }
-
- private:
-  std::string data_;
-  std::size_t pos_ = 0;
-  std::size_t chunk_ = 7;
-  int* openCount_;
-};
 
 // Files keyed by the exact DOS path the door asks for.
 class FakeFiles : public Files {
  public:
+  static constexpr std::size_t kChunk = 7;  // uneven reads
   std::map<std::string, std::string> files;
   std::set<std::string> directories;  // for openShared's creation rule
   std::vector<std::string> requests;  // every path asked for, in order
@@ -74,7 +41,7 @@ class FakeFiles : public Files {
     requests.push_back("open " + std::string(path));
     auto it = files.find(std::string(path));
     if (it == files.end()) throw Failure("no such file");
-    return std::make_unique<MemoryFile>(it->second, &openCount);
+    return std::make_unique<MemoryFile>(it->second, &openCount, kChunk);
   }
   std::unique_ptr<InputFile> openShared(std::string_view path) override {
     requests.push_back("shared " + std::string(path));
@@ -86,7 +53,7 @@ class FakeFiles : public Files {
       files[p] = "";
       created.push_back(p);
     }
-    return std::make_unique<MemoryFile>(files[p], &openCount);
+    return std::make_unique<MemoryFile>(files[p], &openCount, kChunk);
   }
 };
 
@@ -149,7 +116,7 @@ class FakeLink : public SerialLink {
   int waits = 0;
   float closedAt = -1;
 
-  void open(std::int16_t port, std::int32_t speed, std::int16_t cts) override {
+  void open(std::int16_t port, std::int32_t speed, bool cts) override {
     events.push_back("open " + std::to_string(port) + " " +
                      std::to_string(speed) + " " + std::to_string(cts));
   }
@@ -201,14 +168,14 @@ class FakeLink : public SerialLink {
   FakeClock& clock_;
 };
 
-// One fake platform, ready to run the door.
-struct FakePlatform {
+// One fake outside world, ready to run the door.
+struct FakeIo {
   FakeScreen screen;
   FakeKeyboard keyboard;
   FakeClock clock;
   FakeFiles files;
   FakeLink link{clock};
-  Platform platform{screen, keyboard, clock, files, link};
+  DoorIo io{screen, keyboard, clock, files, link};
 };
 
 }  // namespace doorman::test

@@ -1,4 +1,4 @@
-#include "e2e_fixture.h"
+#include "support/door_fixture.h"
 
 #include <sys/stat.h>
 
@@ -19,18 +19,6 @@ std::map<std::string, std::string> DoorFixture::snapshot() const {
     files[entry.path().string()] = state;
   }
   return files;
-}
-
-std::string userFile(int number, const std::string& name,
-                     const std::string& alias, int records) {
-  if (records < number) records = number;
-  std::string file(records * 256, '\0');
-  std::string record(256, '\0');
-  record.replace(0, name.size(), name);
-  record.replace(191, 8, "12/24/93");
-  record.replace(200, alias.size(), alias);
-  file.replace((number - 1) * 256, 256, record);
-  return file;
 }
 
 }  // namespace doorman::test

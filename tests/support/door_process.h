@@ -1,76 +1,15 @@
-// Helpers shared by the tests: drop files, temporary trees, pseudo-terminals
-// and running the real binary.
+// Running a real program of the project (the door by default) as a child
+// with the standard descriptors, environment and user that a test sets.
 #pragma once
 
 #include <sys/types.h>
-#include <termios.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace doorman::test {
-
-// A drop file with the lines that the door reads set from the arguments.
-std::string dropFile(const std::string& record, const std::string& ansi,
-                     const std::string& port, const std::string& baud,
-                     const std::string& locked, const std::string& cts = "N",
-                     const std::string& rip = "N");
-
-// A temporary directory, removed with everything in it at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  // Writes `data` to `relative` (directories made as needed); returns the
-  // full path.
-  std::string write(const std::string& relative, const std::string& data) const;
-  std::string mkdir(const std::string& relative) const;
-
- private:
-  std::string path_;
-};
-
-std::string readFileBytes(const std::string& path);
-
-// A pipe: `in` is its read end, `out` its write end.
-struct Pipe {
-  Pipe();
-  ~Pipe();
-  void closeIn();
-  void closeOut();
-  void type(std::string_view bytes);  // writes all of `bytes` to `out`
-  int in = -1;
-  int out = -1;
-};
-
-// A pseudo-terminal pair: the test holds the master, the door opens the
-// slave by name.
-class PtyPair {
- public:
-  PtyPair();
-  ~PtyPair();
-  int master() const { return master_; }
-  const std::string& slavePath() const { return slavePath_; }
-  // Opens the slave here as well (once; closed with the pair), for tests
-  // that hand it to the door's platform layer themselves.
-  int openSlave();
-  // The slave's settings, read through the master.
-  termios settings() const;
-  // Reads what arrives on the master until `count` bytes came or nothing
-  // came for `quietMs`.
-  std::string read(std::size_t count, int quietMs = 2000);
-  void write(const std::string& bytes);
-  void hangUp();  // closes the master
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slavePath_;
-};
-
-bool sameSettings(const termios& a, const termios& b);
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when killed by a signal
@@ -83,6 +22,8 @@ struct RunResult {
 };
 
 struct RunOptions {
+  // The program to run; empty: the door that this build made.
+  std::string program;
   std::vector<std::string> args;
   std::vector<std::string> env;  // NAME=VALUE added to a clean environment
   std::string input;             // standard input (a pipe, closed after)

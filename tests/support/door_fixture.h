@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "support/door_process.h"
+#include "support/drop_files.h"
+#include "support/pipe.h"
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
 
 namespace doorman::test {
 
@@ -46,9 +50,5 @@ struct DoorFixture {
   // show that a run wrote nothing.
   std::map<std::string, std::string> snapshot() const;
 };
-
-// A user file whose record `number` holds `name` and `alias`.
-std::string userFile(int number, const std::string& name,
-                     const std::string& alias = "", int records = 0);
 
 }  // namespace doorman::test

@@ -1,4 +1,4 @@
-#include "platform/pc_clock.h"
+#include "door/pc_ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace {
 
 constexpr double kTick = 65536.0 / 1193182.0;
 
-TEST(PcClockTest, ReadingsMoveInWholeTicks) {
+TEST(PcTicksTest, ReadingsMoveInWholeTicks) {
   EXPECT_EQ(tickOfDay(0.0), 0);
   EXPECT_EQ(tickOfDay(kTick * 0.99), 0);
   EXPECT_EQ(tickOfDay(kTick * 1.01), 1);
@@ -15,7 +15,7 @@ TEST(PcClockTest, ReadingsMoveInWholeTicks) {
   EXPECT_NEAR(ticksToSeconds(18), 18 * kTick, 1e-4);
 }
 
-TEST(PcClockTest, RestsEndAtTheTickThatReachesTheTarget) {
+TEST(PcTicksTest, RestsEndAtTheTickThatReachesTheTarget) {
   struct Case {
     double now;
     float target;
@@ -36,7 +36,7 @@ TEST(PcClockTest, RestsEndAtTheTickThatReachesTheTarget) {
   }
 }
 
-TEST(PcClockTest, WakingWhenToldLeavesTheReadingAtItsTarget) {
+TEST(PcTicksTest, WakingWhenToldLeavesTheReadingAtItsTarget) {
   // From anywhere in a tick, a rest toward a target a few ticks on wakes
   // with the reading at the target or one tick past it, never short.
   for (double now = 100.0; now < 100.2; now += 0.0037) {
