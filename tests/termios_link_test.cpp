@@ -160,7 +160,7 @@ TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
     Pty pty;
     StopSignal stop;
     TermiosLink link(pty.environment(), stop);
-    link.open(1, 115200, 0);
+    link.open({1, 115200, false, ""});
     link.setCarrierWatch(1);
     std::string got;
     std::thread reader([&] { got = pty.readMaster(bytes.size()); });
@@ -176,7 +176,7 @@ TEST(TermiosLinkSend, EmptySendWritesNothing) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 9600, 0);
+  link.open({1, 9600, false, ""});
   link.send("");
   link.send("x");
   link.flush();
@@ -204,7 +204,7 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
     prepare(pty, c.start);
     StopSignal stop;
     TermiosLink link(pty.environment(), stop);
-    link.open(1, c.portSpeed, c.ctsFlow);
+    link.open({1, c.portSpeed, c.ctsFlow, ""});
     const termios t = pty.attributes();
     expectRaw(t);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -223,7 +223,7 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     const PortRate rate = portRate(pty.slave());
     StopSignal stop;
     TermiosLink link(pty.environment(), stop);
-    link.open(1, 0, 0);
+    link.open({1, 0, false, ""});
     const termios t = pty.attributes();
     expectRaw(t);
     const tcflag_t format = CSIZE | PARENB | CSTOPB;
@@ -244,7 +244,7 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
       ASSERT_TRUE(readPortSettings(pty.slave(), settings));
       StopSignal stop;
       TermiosLink link(pty.environment(), stop);
-      link.open(1, speed, 1);
+      link.open({1, speed, true, ""});
       link.send("abc");
       link.close();
       expectSameTermios(pty.attributes(), before);
@@ -262,14 +262,14 @@ TEST(TermiosLinkClose, DestructorRestoresAndCloseTwiceIsHarmless) {
   StopSignal stop;
   {
     TermiosLink link(pty.environment(), stop);
-    link.open(1, 57600, 0);
+    link.open({1, 57600, false, ""});
   }
   PortSettings after;
   ASSERT_TRUE(readPortSettings(pty.slave(), after));
   EXPECT_TRUE(after == settings);
   TermiosLink link(pty.environment(), stop);
   link.close();  // never opened
-  link.open(1, 57600, 0);
+  link.open({1, 57600, false, ""});
   link.close();
   link.close();
   ASSERT_TRUE(readPortSettings(pty.slave(), after));
@@ -281,7 +281,7 @@ TEST(TermiosLinkReceive, BytesWaitInOrderFromBeforeAndAfterOpen) {
   pty.writeMaster("before");  // still cooked: plain letters only
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 19200, 0);
+  link.open({1, 19200, false, ""});
   link.setCarrierWatch(1);
   const std::string after = everyByte() + pattern(3000);
   pty.writeMaster(after);
@@ -299,7 +299,7 @@ TEST(TermiosLinkReceive, NothingWaiting) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 9600, 0);
+  link.open({1, 9600, false, ""});
   EXPECT_FALSE(link.poll(0));
   EXPECT_EQ(link.readByte(), 0);
   link.setCarrierWatch(1);
@@ -311,7 +311,7 @@ TEST(TermiosLinkCarrier, HangUpThrowsOnceWatched) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 38400, 0);
+  link.open({1, 38400, false, ""});
   link.setCarrierWatch(1);
   link.send("hello");
   link.flush();
@@ -330,7 +330,7 @@ TEST(TermiosLinkCarrier, HangUpDuringASendDropsTheRest) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 38400, 0);
+  link.open({1, 38400, false, ""});
   link.setCarrierWatch(1);
   // The caller reads nothing, so the send is held until the hang-up.
   std::thread hangUp([&pty] {
@@ -346,7 +346,7 @@ TEST(TermiosLinkCarrier, HangUpIsQuietUntilWatched) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 38400, 0);
+  link.open({1, 38400, false, ""});
   pty.closeMaster();
   EXPECT_NO_THROW(link.send("dropped"));
   EXPECT_FALSE(link.poll(0));
@@ -372,7 +372,7 @@ TEST(TermiosLinkCarrier, NoUsableDeviceHasNoCarrier) {
     SCOPED_TRACE(c.port);
     StopSignal stop;
     TermiosLink link(c.env, stop);
-    link.open(static_cast<std::int16_t>(c.port), 9600, false);
+    link.open({static_cast<std::int16_t>(c.port), 9600, false, ""});
     EXPECT_NO_THROW(link.send("before the watch"));
     EXPECT_FALSE(link.poll(0));
     EXPECT_EQ(link.readByte(), 0);
@@ -405,7 +405,7 @@ TEST(TermiosLinkPort, OpensThePortNamedForItsNumber) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(3), stop);
-  link.open(3, 9600, 0);
+  link.open({3, 9600, false, ""});
   link.setCarrierWatch(1);
   link.send("port 3");
   link.flush();
@@ -431,7 +431,7 @@ TEST(TermiosLinkStop, StopEndsAWaitingPoll) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 9600, 0);
+  link.open({1, 9600, false, ""});
   link.setCarrierWatch(1);
   LateStop late(stop);
   EXPECT_THROW(link.poll(kGuardMs), HostStop);
@@ -441,7 +441,7 @@ TEST(TermiosLinkStop, StopEndsASendTheCallerDoesNotRead) {
   Pty pty;
   StopSignal stop;
   TermiosLink link(pty.environment(), stop);
-  link.open(1, 9600, 0);
+  link.open({1, 9600, false, ""});
   link.setCarrierWatch(1);
   LateStop late(stop);
   EXPECT_THROW(link.send(pattern(4 * 1024 * 1024)), HostStop);

@@ -34,7 +34,8 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
       readUserRecord(p.files, state.systemDir, state.drop.recordNumber);
 
   if (state.drop.commPort > 0) {
-    p.link.open(state.drop.commPort, state.drop.portSpeed, state.drop.ctsFlow);
+    p.link.open({state.drop.commPort, state.drop.portSpeed,
+                 state.drop.ctsFlow, state.drop.hostLine});
     state.linkOpened = true;
     p.link.setCarrierWatch(kCarrierWatch);
   } else {

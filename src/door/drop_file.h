@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "door/io/files.h"
+#include "door/text.h"
 
 namespace doorman {
 
@@ -21,6 +22,9 @@ struct DropFileInfo {
   bool ctsFlow = false;  // the caller's line asks for flow control
   std::int32_t portSpeed = 0;  // the port opens at this rate
   std::int32_t linkSpeed = 0;  // the drain estimate divides by this
+  // The caller's line as a drop file that names it gives it; empty for
+  // ZARNEX.SYS, which names only a port number.
+  Text hostLine;
 };
 
 // Reads `systemDir` (ending in "\") followed by ZARNEX.SYS. Throws Failure

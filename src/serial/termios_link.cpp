@@ -118,13 +118,15 @@ int outputQueued(int fd) {
 
 }  // namespace
 
-std::string portDevice(const Environment& env, int commPort) {
+std::string portDevice(const Environment& env, int commPort,
+                       const std::string& hostLine) {
   if (commPort < 1) return {};
   if (env) {
     if (auto path = env("DOORMAN_COM" + std::to_string(commPort))) {
       return *path;
     }
   }
+  if (!hostLine.empty()) return hostLine;
   return "/dev/ttyS" + std::to_string(commPort - 1);
 }
 
@@ -133,10 +135,10 @@ TermiosLink::TermiosLink(Environment env, const StopSignal& stop)
 
 TermiosLink::~TermiosLink() { close(); }
 
-void TermiosLink::open(std::int16_t commPort, std::int32_t portSpeed,
-                       bool ctsFlow) {
+void TermiosLink::open(const LineRequest& request) {
   close();
-  const int fd = openDevice(portDevice(env_, commPort));
+  const int fd =
+      openDevice(portDevice(env_, request.commPort, request.hostLine));
   if (fd < 0) return;
   // Not a terminal (or one the kernel will not describe): no carrier.
   if (!readPortSettings(fd, saved_)) {
@@ -145,7 +147,7 @@ void TermiosLink::open(std::int16_t commPort, std::int32_t portSpeed,
   }
   fd_ = fd;
   modemLines_ = readModemLines(fd_, savedLines_);
-  makeRaw(fd_, portSpeed, ctsFlow);
+  makeRaw(fd_, request.portSpeed, request.ctsFlow);
   if (modemLines_) raiseDtrRts(fd_);
   rate_ = portRate(fd_).output;
 }

@@ -21,8 +21,11 @@
 
 namespace doorman {
 
-// The device path for port `commPort` (from 1); empty when there is none.
-std::string portDevice(const Environment& env, int commPort);
+// The device path for port `commPort` (from 1): DOORMAN_COM<n> when set,
+// else `hostLine` when the drop file named the line, else /dev/ttyS<n-1>;
+// empty when there is none.
+std::string portDevice(const Environment& env, int commPort,
+                       const std::string& hostLine = {});
 
 class TermiosLink : public SerialLink {
  public:
@@ -31,8 +34,7 @@ class TermiosLink : public SerialLink {
   TermiosLink(const TermiosLink&) = delete;
   TermiosLink& operator=(const TermiosLink&) = delete;
 
-  void open(std::int16_t commPort, std::int32_t portSpeed,
-            bool ctsFlow) override;
+  void open(const LineRequest& request) override;
   void setCarrierWatch(int mode) override;
   void send(std::string_view bytes) override;
   void flush() override;

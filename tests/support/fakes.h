@@ -116,9 +116,11 @@ class FakeLink : public SerialLink {
   int waits = 0;
   float closedAt = -1;
 
-  void open(std::int16_t port, std::int32_t speed, bool cts) override {
-    events.push_back("open " + std::to_string(port) + " " +
-                     std::to_string(speed) + " " + std::to_string(cts));
+  void open(const LineRequest& r) override {
+    events.push_back("open " + std::to_string(r.commPort) + " " +
+                     std::to_string(r.portSpeed) + " " +
+                     std::to_string(r.ctsFlow) +
+                     (r.hostLine.empty() ? "" : " " + r.hostLine));
   }
   void setCarrierWatch(int mode) override {
     events.push_back("watch " + std::to_string(mode));

@@ -4,19 +4,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace doorman {
 
+// What the door asks of the caller's line, from the drop file.
+struct LineRequest {
+  std::int16_t commPort = 0;   // from 1
+  std::int32_t portSpeed = 0;  // 0 or less: the rate is left alone
+  bool ctsFlow = false;        // flow control wanted
+  // The line as the host's drop file names it (for example "fd:5,telnet"),
+  // taken when no setting of the sysop's names port `commPort`; empty: the
+  // port is the classic serial port of that number.
+  std::string hostLine;
+};
+
 class SerialLink {
  public:
   virtual ~SerialLink() = default;
-  // Opens port `commPort` (from 1) at `portSpeed` bits per second, 8 data
-  // bits, no parity, one stop bit, raw; `ctsFlow` asks for flow control.
-  // A `portSpeed` of 0 or less leaves the rate and line format as they are.
-  // Bytes received from now on wait in order until read.
-  virtual void open(std::int16_t commPort, std::int32_t portSpeed,
-                    bool ctsFlow) = 0;
+  // Opens the line at `portSpeed` bits per second, 8 data bits, no parity,
+  // one stop bit, raw, with flow control when asked. A `portSpeed` of 0 or
+  // less leaves the rate and line format as they are. Bytes received from
+  // now on wait in order until read.
+  virtual void open(const LineRequest& request) = 0;
   // From now on send and poll watch the carrier.
   virtual void setCarrierWatch(int mode) = 0;
   // Sends the bytes in order and returns once they have left; with the
