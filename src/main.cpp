@@ -1,6 +1,7 @@
 // doorman: shows a caller's personal display file and returns to the board.
 // Wires the real platform layer to the door and always exits with status 0.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,25 +37,42 @@ void holdStandardDescriptors() {
   }
 }
 
+// The host's stop signals wait, blocked, until their handler is in place:
+// one that comes while the door starts up must end the run through the
+// shutdown path, not kill the door mid-way.
+sigset_t blockStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
+  ::sigprocmask(SIG_BLOCK, &stops, nullptr);
+  return stops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace doorman;
+  const sigset_t stops = blockStopSignals();
   holdStandardDescriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
+  int status = 0;
   try {
     StopSignal stop;
     stop.install();
+    // A stop that came meanwhile is delivered now, to the handler; one the
+    // host left blocked would otherwise never arrive.
+    ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
     const Environment env = processEnvironment();
     PcClock clock(stop);
     HostFiles files(env);
     LocalScreen screen(STDOUT_FILENO, stop);
     LocalKeyboard keyboard(STDIN_FILENO, stop);
     TermiosLink link(env, stop);
-    DoorIo platform{screen, keyboard, clock, files, link};
-    runDoor(platform, commandLineText(args));
+    DoorIo io{screen, keyboard, clock, files, link};
+    status = runDoor(io, commandLineText(args));
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.
   }
-  return 0;
+  return status;
 }

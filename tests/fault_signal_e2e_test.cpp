@@ -166,6 +166,30 @@ TEST_F(FaultTest, SignalDuringTheLocalPause) {
   }
 }
 
+// A stop that arrives while the door is still starting up (here: already
+// pending when it starts, blocked as the host left it) is acted on as soon
+// as the door can: the run ends through the shutdown path instead of
+// waiting at the pause for a key that never comes.
+TEST_F(FaultTest, SignalPendingAtStart) {
+  Tally tally("signal-pending-at-start");
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    tally.run(strsignal(sig), [&] {
+      DoorFixture door;
+      standardFiles(door, dropFile("25", "Y", "0", "2400", "0"));
+      door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+      const Snapshot before = door.snapshot();
+      RunOptions options = localOptions(door);
+      options.inputOpen = true;
+      options.pendingSignal = sig;
+      DoorProcess process(options);
+      const RunResult r = process.wait(5000);
+      expectCleanEnd(r, tally);
+      EXPECT_EQ(r.out.find("two"), std::string::npos);
+      expectNothingWritten(door, before);
+    });
+  }
+}
+
 // A local run on a terminal, the sysop's console: the door makes its input
 // raw and draws in a scroll region; after the signal both are put back.
 TEST_F(FaultTest, SignalDuringTheLocalPauseOnATerminal) {

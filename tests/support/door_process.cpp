@@ -57,9 +57,11 @@ DoorProcess::DoorProcess(const RunOptions& options) {
     for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
       ::signal(sig, SIG_DFL);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    if (options.pendingSignal != 0) sigaddset(&mask, options.pendingSignal);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (options.pendingSignal != 0) ::raise(options.pendingSignal);
     ::dup2(input[0], 0);
     int out = options.outputBrokenPipe
                   ? brokenOutput[1]

@@ -43,6 +43,9 @@ struct RunOptions {
   // Standard input and output are this terminal (a pseudo-terminal's
   // slave), the sysop's console; RunResult::out is then empty.
   std::string terminal;
+  // The door starts with this signal blocked and already pending, as one
+  // that arrives before it can act on it.
+  int pendingSignal = 0;
   // Run as this user and group (needs root); -1 keeps the test's own.
   int uid = -1;
   int gid = -1;
