@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     LocalKeyboard keyboard(STDIN_FILENO, stop);
     TermiosLink link(env, stop);
     DoorIo io{screen, keyboard, clock, files, link};
-    status = runDoor(io, commandLineText(args));
+    RunSettings settings;
+    settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+    status = runDoor(io, commandLineText(args), settings);
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.
   }
