@@ -10,6 +10,7 @@ namespace doorman::test {
 namespace {
 
 const std::string kDoor32 = "C:\\BBS\\DOOR32.SYS";
+const std::string kZarnex = "C:\\BBS\\ZARNEX.SYS";
 const std::string kCommand = "C:\\BBS D:\\DISP";
 const RunSettings kDoor32Run{DropFileKind::kDoor32};
 const std::string kJohn = "JOHN SMITH|JOHN |SMITH|JS|";
@@ -135,9 +136,9 @@ TEST(Door32RunTest, TheDrainWaitFollowsTheBaudRate) {
 TEST(Door32RunTest, AnUnknownDropFileEndsTheRunBeforeAnyFile) {
   FakeIo fake;
   fake.files.files[kDoor32] = Door32Lines{}.file();
-  fake.files.files["C:\\BBS\\ZARNEX.SYS"] = dropFile("25", "Y", "1", "2400", "0");
+  fake.files.files[kZarnex] = dropFile("25", "Y", "1", "2400", "0");
   storeDisplays(fake.files);
-  EXPECT_EQ(runDoor(fake.io, kCommand, RunSettings{DropFileKind::kUnknown}), 0);
+  EXPECT_EQ(runDoor(fake.io, kCommand, {DropFileKind::kUnknown}), 0);
   EXPECT_TRUE(fake.files.requests.empty());
   EXPECT_TRUE(fake.link.events.empty());
   EXPECT_EQ(fake.screen.out, "");
@@ -146,10 +147,10 @@ TEST(Door32RunTest, AnUnknownDropFileEndsTheRunBeforeAnyFile) {
 TEST(Door32RunTest, ZarnexModeIgnoresADoor32File) {
   FakeIo fake;
   fake.files.files[kDoor32] = Door32Lines{.record = "7"}.file();
-  fake.files.files["C:\\BBS\\ZARNEX.SYS"] = dropFile("25", "Y", "0", "2400", "0");
+  fake.files.files[kZarnex] = dropFile("25", "Y", "0", "2400", "0");
   fake.files.files["C:\\BBS\\MWORK\\USERS.DAT"] = userFile(25, "ANN LEE", "AL");
   storeDisplays(fake.files);
-  EXPECT_EQ(runDoor(fake.io, kCommand, RunSettings{DropFileKind::kZarnex}), 0);
+  EXPECT_EQ(runDoor(fake.io, kCommand, {DropFileKind::kZarnex}), 0);
   EXPECT_EQ(fake.screen.out, "25.ANS [ANN LEE|ANN |LEE|AL|12/24/93"
                              + std::string(1, '\0') + "] \n");
 }
