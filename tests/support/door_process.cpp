@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #ifndef DOORMAN_BINARY
@@ -32,7 +33,7 @@ DoorProcess::DoorProcess(const RunOptions& options) {
                                   : options.outputPath;
   const std::string errPath = outputs_.path() + "/err";
   std::vector<std::string> argv = options.launcher;
-  argv.push_back(options.program.empty() ? DOORMAN_BINARY : options.program);
+  argv.push_back(options.program.empty() ? doormanBinary() : options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env{"PATH=/usr/bin:/bin", "TZ=UTC"};
   env.insert(env.end(), options.env.begin(), options.env.end());
@@ -147,6 +148,16 @@ RunResult DoorProcess::wait(int timeoutMs) {
   if (ownOutput_) result.out = readFileBytes(outputs_.path() + "/out");
   result.err = readFileBytes(outputs_.path() + "/err");
   return result;
+}
+
+std::string doormanBinary() { return DOORMAN_BINARY; }
+
+ReachableCopy::ReachableCopy(const std::string& program) {
+  namespace fs = std::filesystem;
+  path_ = dir_.path() + "/" + fs::path(program).filename().string();
+  fs::copy_file(program, path_);
+  fs::permissions(dir_.path(), fs::perms(0755));
+  fs::permissions(path_, fs::perms(0755));
 }
 
 RunResult runDoorman(const RunOptions& options) {

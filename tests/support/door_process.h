@@ -74,6 +74,22 @@ class DoorProcess {
   bool ownOutput_ = true;  // standard output is the temporary file
 };
 
+// The door program that this build made.
+std::string doormanBinary();
+
+// A copy of `program` in a fresh directory that every user may enter and
+// run it from (the build directory may be private, as a clone in a 0700
+// home is), for tests that run it as another user.
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::string& program);
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
+
 // Runs the doorman binary to its end and collects its output.
 RunResult runDoorman(const RunOptions& options);
 
