@@ -99,9 +99,19 @@ def colour(background, foreground):
             b";3" + str(foreground % 8).encode() + b"m")
 
 
+def colour_digit(char):
+    """A colour digit's value: a hex digit, anything else (or nothing) 0."""
+    try:
+        return int(char, 16)
+    except ValueError:
+        return 0
+
+
 def expand(line):
     """The door's expansion of a line that holds an "@", for the tokens
-    these inputs use: names, alias and colour codes."""
+    these inputs use: names, alias and colour codes. A colour code takes
+    four bytes of the line with its appended blank, fewer at its end."""
+    line += b" "
     out = bytearray()
     i = 0
     while True:
@@ -110,8 +120,8 @@ def expand(line):
             break
         out += line[i:p]
         if line[p + 1:p + 2] == b"X":
-            out += colour(int(line[p + 2:p + 3], 16),
-                          int(line[p + 3:p + 4], 16))
+            out += colour(colour_digit(line[p + 2:p + 3]),
+                          colour_digit(line[p + 3:p + 4]))
             i = p + 4
             continue
         q = line.find(b"@", p + 1)
@@ -120,7 +130,7 @@ def expand(line):
         token = line[p:q + 1]
         out += {b"@USER@": USER_NAME, b"@ALIAS@": USER_ALIAS}.get(token, b"")
         i = q + 1
-    out += line[i:] + b" "
+    out += line[i:]
     return bytes(out)
 
 
