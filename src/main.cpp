@@ -75,7 +75,9 @@ int main(int argc, char** argv) {
     ClaimedKeyboard keyboard(localKeyboard, claim, STDIN_FILENO, stop);
     CallerLink link(env, stop, &claim);
     DoorIo io{screen, keyboard, clock, files, link};
-    status = runDoor(io, commandLineText(args));
+    RunSettings settings;
+    settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+    status = runDoor(io, commandLineText(args), settings);
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.
   }

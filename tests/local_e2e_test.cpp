@@ -147,6 +147,20 @@ TEST(BadInputTest, EndsQuietlyWithNothingWritten) {
          ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
          ::rmdir((d.systemDir() + "/mwork").c_str());
        }},
+      {"unknown drop file setting",
+       [](DoorFixture& d) { d.dropFileSetting = "DOOR.SYS"; }},
+      {"blank drop file setting",
+       [](DoorFixture& d) { d.dropFileSetting = " "; }},
+      {"no DOOR32.SYS",
+       [](DoorFixture& d) { d.dropFileSetting = "DOOR32.SYS"; }},
+      {"DOOR32.SYS with a bad comm type",
+       [](DoorFixture& d) { d.door32(Door32Lines{.commType = "9"}.file()); }},
+      {"DOOR32.SYS with a handle that is not a number",
+       [](DoorFixture& d) { d.door32(Door32Lines{.handle = "x"}.file()); }},
+      {"DOOR32.SYS with record 0",
+       [](DoorFixture& d) { d.door32(Door32Lines{.record = "0"}.file()); }},
+      {"short DOOR32.SYS",
+       [](DoorFixture& d) { d.door32("0\n-1\n0\nHost\n25\nJOHN SMITH\n"); }},
   };
   for (const auto& c : cases) {
     DoorFixture door;

@@ -5,6 +5,7 @@
 #include "door/command_line.h"
 #include "door/display_choice.h"
 #include "door/display_loop.h"
+#include "door/door32_file.h"
 #include "door/drain_estimate.h"
 #include "door/failure.h"
 #include "door/text_file_reader.h"
@@ -17,21 +18,33 @@ constexpr int kCarrierWatch = 2;
 
 // The run up to the end of the display file. Files opened here close as
 // the stack unwinds, before the shutdown path goes on.
-void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
+void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
+                 const RunSettings& settings) {
+  if (settings.dropFile == DropFileKind::kUnknown) return;
+  const bool door32 = settings.dropFile == DropFileKind::kDoor32;
   Directories dirs = splitDirectories(commandLine);
   if (dirs.systemDir.empty() || dirs.displayDir.empty()) return;
   state.localMode = false;
   state.systemDir = withTrailingBackslash(dirs.systemDir);
   state.displayDir = withTrailingBackslash(dirs.displayDir);
 
-  state.drop = readDropFile(p.files, state.systemDir);
+  if (door32) {
+    // DOOR32.SYS carries the caller's names: the user file stays closed.
+    Door32File file = readDoor32File(p.files, state.systemDir);
+    state.drop = file.drop;
+    state.user = file.user;
+  } else {
+    state.drop = readDropFile(p.files, state.systemDir);
+  }
   // The display file is chosen before the user file is read, so a missing
   // display file leaves the user file untouched.
   state.displayFileName =
       chooseDisplayFile(p.files, state.displayDir, state.drop);
   if (state.displayFileName.empty()) return;
-  state.user =
-      readUserRecord(p.files, state.systemDir, state.drop.recordNumber);
+  if (!door32) {
+    state.user =
+        readUserRecord(p.files, state.systemDir, state.drop.recordNumber);
+  }
 
   if (state.drop.commPort > 0) {
     p.link.open({state.drop.commPort, state.drop.portSpeed,
@@ -48,8 +61,12 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
   const auto estimate =
       drainEstimate(display.byteLength(), state.drop.linkSpeed);
   // The estimate only serves the remote drain wait: a local run whose host
-  // writes no speeds goes on without one.
-  if (!estimate && !state.localMode) throw Failure("drain estimate failed");
+  // writes no speeds goes on without one, and so does a DOOR32.SYS run
+  // whose host does not know the speed (0).
+  const bool speedUnknown = door32 && state.drop.linkSpeed == 0;
+  if (!estimate && !state.localMode && !speedUnknown) {
+    throw Failure("drain estimate failed");
+  }
   state.drainSeconds = estimate.value_or(0);
 
   runDisplayLoop(state, p, display);
@@ -74,11 +91,11 @@ void drainWait(RunState& state, DoorIo& p) {
 
 }  // namespace
 
-int runDoor(DoorIo& p, const Text& commandLine) {
+int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings) {
   RunState state;
   bool hostStopped = false;
   try {
-    runSequence(state, p, commandLine);
+    runSequence(state, p, commandLine, settings);
   } catch (const HostStop&) {
     hostStopped = true;
   } catch (...) {

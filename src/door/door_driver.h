@@ -5,13 +5,15 @@
 #pragma once
 
 #include "door/io/door_io.h"
+#include "door/run_settings.h"
 #include "door/run_state.h"
 #include "door/text.h"
 
 namespace doorman {
 
-// Runs the door on `commandLine` (as commandLineText gives it) and returns
-// the exit status, which is always 0.
-int runDoor(DoorIo& io, const Text& commandLine);
+// Runs the door on `commandLine` (as commandLineText gives it) with the
+// host's `settings` and returns the exit status, which is always 0.
+int runDoor(DoorIo& io, const Text& commandLine,
+            const RunSettings& settings = {});
 
 }  // namespace doorman
