@@ -36,6 +36,18 @@ TEST_F(LocalRunTest, ShowsTheDisplayFileWithTokensExpanded) {
   EXPECT_EQ(r.err, "");
 }
 
+// A line of 32,767 bytes with an "@" cannot take the blank that expansion
+// appends: the display ends at that line. One byte shorter still shows.
+TEST_F(LocalRunTest, AFullLengthLineWithAnAtEndsTheDisplay) {
+  const std::string fits = "@@" + std::string(32764, 'y');
+  const std::string full = "@@" + std::string(32765, 'z');
+  door.display("25.ans", "before\r\n" + fits + "\r\n" + full + "\r\nafter\r\n");
+  RunResult r = door.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "before\r\n" + std::string(32764, 'y') + " \r\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(LocalRunTest, LineFeedsAndCarriageReturnsInsideALineShowAsNewLines) {
   door.display("25.ans", "a\nb\n\rc\r\n");
   RunResult r = door.run();
