@@ -69,8 +69,10 @@ void dropFile(Writer& w, const CheckReport& r) {
   const DropReport& d = *r.drop;
   w.line(d.name + " (" + d.path + ")");
   for (const DropValueReport& v : d.values) {
+    const bool yesNo = v.value == "yes" || v.value == "no";
     w.line(padded(v.name, 17) + " " + padded(v.value, 8) + " line " +
-           padded(std::to_string(v.line), 3) + " " + quoted(v.text));
+           padded(std::to_string(v.line), 3) + " " + quoted(v.text) +
+           (yesNo || v.text == v.value ? "" : "  (read as " + v.value + ")"));
   }
   if (d.failed) {
     w.problem("line " + std::to_string(d.failed->line) + " (" + d.failed->name +

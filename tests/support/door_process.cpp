@@ -13,8 +13,13 @@
 #ifndef DOORMAN_BINARY
 #define DOORMAN_BINARY "doorman"
 #endif
+#ifndef DOORMAN_CHECK_BINARY
+#define DOORMAN_CHECK_BINARY "doorman-check"
+#endif
 
 namespace doorman::test {
+
+const char* checkProgram() { return DOORMAN_CHECK_BINARY; }
 
 DoorProcess::DoorProcess(const RunOptions& options) {
   int input[2];

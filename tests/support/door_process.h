@@ -74,6 +74,9 @@ class DoorProcess {
   bool ownOutput_ = true;  // standard output is the temporary file
 };
 
+// The doorman-check program that this build made, for RunOptions::program.
+const char* checkProgram();
+
 // Runs the doorman binary to its end and collects its output.
 RunResult runDoorman(const RunOptions& options);
 
