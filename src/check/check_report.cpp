@@ -1,5 +1,7 @@
 #include "check/check_report.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 
 #include "door/command_line.h"
@@ -85,11 +87,9 @@ Finding tokenFinding(const TokenFinding& token) {
   switch (token.note) {
     case TokenNote::kVanishes:
       finding.kind = "token-vanishes";
-      finding.message = t + " is not a known token: it vanishes";
-      if (t.size() > 2) {
-        finding.message += ", and \"" + escapedBytes(t.substr(1, t.size() - 2)) +
-                           "\" with it";
-      }
+      finding.message = escapedBytes(t) +
+                        " is not a known token: it vanishes, the word and "
+                        "both \"@\"";
       break;
     case TokenNote::kUnclosedKept:
       finding.kind = "unclosed-kept";
@@ -316,6 +316,14 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   }
   if (report.facts) addFileFindings(report, *report.facts);
   decide(report, run);
+  // Line by line, then what concerns the file as a whole.
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     const long la = a.line == 0 ? LONG_MAX : a.line;
+                     const long lb = b.line == 0 ? LONG_MAX : b.line;
+                     return la < lb;
+                   });
+  report.bytesSent = run.callerBytes.size();
   return report;
 }
 

@@ -68,7 +68,8 @@ struct CheckReport {
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;
   std::optional<int> drainSeconds;
-  std::optional<double> sendSeconds;
+  std::optional<double> sendSeconds;  // for the bytes below
+  std::uint64_t bytesSent = 0;  // what the caller would receive
   std::vector<Finding> findings;
   std::optional<FileFacts> facts;
   long linesShown = 0;

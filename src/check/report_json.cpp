@@ -100,6 +100,7 @@ std::string reportJson(const CheckReport& r) {
       {"link", link(r)},
       {"drainSeconds", orNull(r.drainSeconds)},
       {"sendSeconds", orNull(r.sendSeconds)},
+      {"bytesSent", r.bytesSent},
       {"findings", findings(r)},
       {"linesShown", r.linesShown},
       {"linesInFile", r.facts ? ordered_json(r.facts->lines)

@@ -166,9 +166,9 @@ void drain(Writer& w, const CheckReport& r) {
   w.line(text);
   if (r.sendSeconds) {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", *r.sendSeconds);
-    w.line("the screen takes " + std::string(seconds) + " s to send at " +
-           std::to_string(r.drop ? r.drop->linkSpeed : 0) +
+    std::snprintf(seconds, sizeof seconds, "%.2f", *r.sendSeconds);
+    w.line("the " + std::to_string(r.bytesSent) + " bytes sent take " +
+           seconds + " s at " + std::to_string(r.drop ? r.drop->linkSpeed : 0) +
            " bit/s; a pause clears the drain wait");
   }
 }
