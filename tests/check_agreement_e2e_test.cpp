@@ -21,7 +21,17 @@ using namespace std::string_literals;
 
 const std::string kPrompt = "Press any key to continue!";
 
-enum class Line { kLocal, kPty, kNoDevice, kStdio };
+enum class Line { kLocal, kPty, kNoDevice, kStdio, kUnusable };
+
+// DOORMAN_COM1 for the run, other than a pseudo-terminal's.
+std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
+  switch (line) {
+    case Line::kNoDevice: return door.root.path() + "/no-such-port";
+    case Line::kStdio: return "stdio";
+    case Line::kUnusable: return "fd:abc";
+    default: return std::nullopt;
+  }
+}
 
 struct Case {
   const char* name;
@@ -170,8 +180,35 @@ const std::vector<Case>& cases() {
        [](DoorFixture& d) { remoteDrop(d, "0"); }, Line::kPty, "nothing"},
       {"remote caller, no such device",
        [](DoorFixture& d) { remoteDrop(d); }, Line::kNoDevice, "nothing"},
-      {"remote caller, a link value that is not a path",
-       [](DoorFixture& d) { remoteDrop(d); }, Line::kStdio, "nothing"},
+      {"remote caller on standard input and output",
+       [](DoorFixture& d) { remoteDrop(d); }, Line::kStdio},
+      {"remote caller, a link value that cannot be used",
+       [](DoorFixture& d) { remoteDrop(d); }, Line::kUnusable, "nothing"},
+      {"DOOR32.SYS, a local caller",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0"}.file());
+         ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
+       }},
+      {"DOOR32.SYS with LF line ends, remote on DOORMAN_COM1",
+       [](DoorFixture& d) { d.door32(Door32Lines{}.file("\n")); }, Line::kPty},
+      {"DOOR32.SYS, a speed of 0: no drain wait",
+       [](DoorFixture& d) { d.door32(Door32Lines{.baud = "0"}.file()); },
+       Line::kPty},
+      {"DOOR32.SYS, ASCII emulation: the plain file",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0", .emulation = "0"}.file());
+         d.display("25", "file 25\r\n@X1Fplain\r\n");
+       },
+       Line::kLocal, "whole", "25"},
+      {"DOOR32.SYS, not a number on line 3",
+       [](DoorFixture& d) { d.door32(Door32Lines{.baud = "fast"}.file()); },
+       Line::kPty, "nothing", std::nullopt},
+      {"DOOR32.SYS missing",
+       [](DoorFixture& d) { d.dropFileSetting = "DOOR32.SYS"; },
+       Line::kLocal, "nothing", std::nullopt},
+      {"a drop file the door does not read",
+       [](DoorFixture& d) { d.dropFileSetting = "CHAIN.TXT"; },
+       Line::kLocal, "nothing", std::nullopt},
       {"remote caller, an e-mail address ends the display",
        [](DoorFixture& d) {
          remoteDrop(d);
@@ -205,12 +242,18 @@ DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses) {
     saw.linesShown = occurrences(saw.sent, "\n\r");
     return saw;
   }
-  if (s.line == Line::kNoDevice) {
-    options.env.push_back("DOORMAN_COM1=" + door.root.path() + "/no-such-port");
+  if (auto value = linkSetting(door, s.line)) {
+    options.env.push_back("DOORMAN_COM1=" + *value);
   }
-  if (s.line == Line::kStdio) options.env.push_back("DOORMAN_COM1=stdio");
+  // The caller on standard input and output stays connected.
+  if (s.line == Line::kStdio) options.inputOpen = true;
   const RunResult r = runDoorman(options);
   EXPECT_EQ(r.status, 0);
+  if (s.line == Line::kStdio) {
+    saw.sent = r.out;
+    saw.linesShown = occurrences(r.out, "\n\r");
+    return saw;
+  }
   // A remote run without a line reaches no caller, whatever the screen
   // showed.
   if (s.line != Line::kLocal) return saw;
@@ -225,10 +268,9 @@ json runCheck(const DoorFixture& door, const Case& s, int& status) {
   options.args = {"--json"};
   options.args.insert(options.args.end(), door.args.begin(), door.args.end());
   options.env = door.env();
-  if (s.line == Line::kNoDevice) {
-    options.env.push_back("DOORMAN_COM1=" + door.root.path() + "/no-such-port");
+  if (auto value = linkSetting(door, s.line)) {
+    options.env.push_back("DOORMAN_COM1=" + *value);
   }
-  if (s.line == Line::kStdio) options.env.push_back("DOORMAN_COM1=stdio");
   std::optional<PtyPair> pty;
   if (s.line == Line::kPty) {
     pty.emplace();

@@ -74,6 +74,12 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
          d.display("25", "@X0Ehi @ALIAS@\r\nwrite to me@example.com\r\n");
        },
        {"DOORMAN_COM1=/dev/null"}},
+      {"door32-telnet.txt", 0,
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.realName = "ANN LEE"}.file("\n"));
+         d.display("25.ans", "Hi @FIRST@@LAST@ (@ALIAS@)\r\n");
+       },
+       {"DOORMAN_COM1=fd:5,telnet"}},
       {"drop-file-short.txt", 1,
        [](DoorFixture& d) {
          d.drop(dropFile("25", "Y", "1", "2400", "0").substr(0, 40));

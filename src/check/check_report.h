@@ -46,6 +46,7 @@ struct UserReport {
   bool pastEnd = false;  // the record lies (partly) past the file's end
   bool wouldCreate = false;
   bool read = false;  // the fields below were taken
+  bool fromDropFile = false;  // DOOR32.SYS gave the names; no user file
   std::string firstName, lastName, subscriptionDate, alias;  // escaped
 };
 
@@ -58,6 +59,8 @@ struct Finding {
 
 struct CheckReport {
   std::string commandLine;  // as the door takes it
+  std::string dropFileName;  // the drop file the run asks for; empty: none
+                             // that the door reads
   std::optional<DirectoryReport> systemDir, displayDir;
   std::optional<DropReport> drop;
   std::vector<std::string> tried;  // DOS paths, in order
