@@ -214,8 +214,7 @@ void verdict(Writer& w, const CheckReport& r) {
   if (r.verdict == "whole") {
     w.line(w.paint("32", "the whole screen is shown"));
   } else if (r.verdict == "partial") {
-    w.line(w.paint("33", "the display ends early at line " +
-                             std::to_string(*r.endsAtLine) + ": " + r.reason));
+    w.line(w.paint("33", "the display ends early, at " + r.reason));
   } else {
     w.line(w.paint("31", "nothing is shown: " + r.reason));
   }
