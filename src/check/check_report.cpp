@@ -10,7 +10,6 @@
 #include "door/failure.h"
 #include "platform/host_files.h"
 #include "tools/dry_run.h"
-#include "tools/memory_input.h"
 
 namespace doorman {
 
@@ -28,13 +27,30 @@ DirectoryReport directoryReport(const HostFiles& files, const Text& dos) {
   return report;
 }
 
-// The bytes of a DOS path, or empty when it cannot be read now.
-std::optional<std::string> fileBytes(HostFiles& files, const Text& dosPath) {
-  try {
-    return readWhole(*files.openRead(dosPath));
-  } catch (const Failure&) {
-    return std::nullopt;
+// The drop file's bytes as far as the reads went (a failed read: as far
+// as a line can reach), or empty when it cannot be read now.
+std::string dropBytes(HostFiles& files, const RunTrace& trace) {
+  std::uint64_t needed = 0;
+  for (const DropRead& read : trace.dropReads) {
+    needed = std::max(needed, read.end ? read.end->offset
+                                       : read.start.offset + kMaxText + 2);
   }
+  try {
+    auto file = files.openRead(*trace.dropFile);
+    std::string bytes(std::min<std::uint64_t>(needed, file->size()), '\0');
+    bytes.resize(file->readAt(0, bytes.data(), bytes.size()));
+    return bytes;
+  } catch (const Failure&) {
+    return {};
+  }
+}
+
+// A value's text as shown: escaped, and cut short when long.
+std::string shownText(std::string_view bytes) {
+  constexpr std::size_t kShown = 60;
+  if (bytes.size() <= kShown) return escapedBytes(bytes);
+  return escapedBytes(bytes.substr(0, kShown)) + "... (" +
+         std::to_string(bytes.size()) + " bytes)";
 }
 
 // What read `read` took of the drop file, without what closed it.
@@ -48,7 +64,7 @@ std::string readText(const std::string& bytes, const DropRead& read) {
          (taken.back() == '\n' || taken.back() == '\r' || taken.back() == ',')) {
     taken.remove_suffix(1);
   }
-  return escapedBytes(taken);
+  return shownText(taken);
 }
 
 DropReport dropReport(const RunTrace& trace, const std::string& bytes) {
@@ -280,7 +296,9 @@ std::string escapedBytes(std::string_view bytes) {
 
 CheckReport checkSetup(const std::vector<std::string>& args,
                        const Environment& env) {
-  const DryRun run = dryRun(args, env);
+  DryRunOptions options;
+  options.keepBytes = false;  // only their count is told
+  const DryRun run = dryRun(args, env, options);
   const RunTrace& trace = run.trace;
   HostFiles files(env, HostFiles::Creation::kNever);
   CheckReport report;
@@ -292,7 +310,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   if (trace.door32) {
     report.drop = door32Report(*trace.door32, *trace.systemDir);
   } else if (trace.dropFile) {
-    report.drop = dropReport(trace, fileBytes(files, *trace.dropFile).value_or(""));
+    report.drop = dropReport(trace, dropBytes(files, trace));
   }
   const DropFileKind kind = dropFileKindNamed(env("DOORMAN_DROPFILE"));
   report.dropFileName = kind == DropFileKind::kDoor32   ? "DOOR32.SYS"
@@ -304,9 +322,11 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   const Text chosen = trace.chosenDisplayFile();
   if (!chosen.empty()) {
     report.chosen = chosen;
-    if (auto bytes = fileBytes(files, *trace.displayDir + chosen)) {
-      report.displaySize = bytes->size();
-      report.facts = fileFacts(*bytes);
+    try {
+      report.facts = fileFacts(files, *trace.displayDir + chosen);
+      report.displaySize = report.facts->size;
+    } catch (const Failure&) {
+      // Not readable now: the run's own failure tells why.
     }
   }
   if (trace.userPlace || (trace.door32 && trace.user)) {
@@ -339,7 +359,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   }
   if (trace.drain && trace.link && trace.drain->linkSpeed > 0) {
     report.sendSeconds =
-        static_cast<double>(run.callerBytes.size()) * 10.0 / trace.drain->linkSpeed;
+        static_cast<double>(run.callerSize) * 10.0 / trace.drain->linkSpeed;
   }
   // Colour codes dropped are told once a line, with the first one's column.
   std::map<long, std::size_t> droppedPerLine;
@@ -359,6 +379,13 @@ CheckReport checkSetup(const std::vector<std::string>& args,
                         "colour codes are dropped";
     }
   }
+  if (trace.tokensNotKept > 0) {
+    report.findings.push_back(
+        {0, std::nullopt, "not-listed",
+         std::to_string(trace.tokensNotKept) +
+             " more token notes after line " +
+             std::to_string(trace.tokens.back().line) + " are not listed"});
+  }
   if (report.facts) addFileFindings(report, *report.facts);
   decide(report, run);
   // Line by line, then what concerns the file as a whole.
@@ -368,7 +395,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
                      const long lb = b.line == 0 ? LONG_MAX : b.line;
                      return la < lb;
                    });
-  report.bytesSent = run.callerBytes.size();
+  report.bytesSent = run.callerSize;
   return report;
 }
 

@@ -1,14 +1,16 @@
 #include "check/file_facts.h"
 
 #include <memory>
+#include <string>
 
 #include "door/failure.h"
 #include "door/text_file_reader.h"
-#include "tools/memory_input.h"
 
 namespace doorman {
 
 namespace {
+
+constexpr std::size_t kSauceSize = 128;
 
 // A SAUCE field: blanks and 0x00 at its end removed.
 std::string sauceField(const std::string& record, std::size_t at,
@@ -18,26 +20,49 @@ std::string sauceField(const std::string& record, std::size_t at,
   return last == std::string::npos ? std::string() : field.substr(0, last + 1);
 }
 
+void countBytes(InputFile& file, FileFacts& facts) {
+  char buffer[64 * 1024];
+  std::uint64_t offset = 0;
+  while (!facts.ctrlZ) {
+    const std::size_t got = file.read(buffer, sizeof buffer);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (c == '\x1a') {
+        facts.ctrlZ = offset + i;
+        break;
+      }
+      facts.crCount += c == '\r';
+      facts.lfCount += c == '\n';
+      facts.zeroBytes += c == '\0';
+    }
+    offset += got;
+  }
+}
+
+std::optional<Sauce> sauceOf(InputFile& file, std::uint64_t size) {
+  if (size < kSauceSize) return std::nullopt;
+  std::string record(kSauceSize, '\0');
+  if (file.readAt(size - kSauceSize, record.data(), kSauceSize) != kSauceSize ||
+      record.compare(0, 7, "SAUCE00") != 0) {
+    return std::nullopt;
+  }
+  return Sauce{sauceField(record, 7, 35), sauceField(record, 42, 20),
+               sauceField(record, 62, 20)};
+}
+
 }  // namespace
 
-FileFacts fileFacts(const std::string& bytes) {
+FileFacts fileFacts(Files& files, std::string_view dosPath) {
   FileFacts facts;
-  facts.size = bytes.size();
-  const std::size_t z = bytes.find('\x1a');
-  if (z != std::string::npos) facts.ctrlZ = z;
-  const std::size_t dataEnd = facts.ctrlZ.value_or(bytes.size());
-  for (std::size_t i = 0; i < dataEnd; ++i) {
-    if (bytes[i] == '\r') ++facts.crCount;
-    if (bytes[i] == '\n') ++facts.lfCount;
-    if (bytes[i] == '\0') ++facts.zeroBytes;
-  }
-  if (bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 7, "SAUCE00") == 0) {
-    const std::string record = bytes.substr(bytes.size() - 128);
-    facts.sauce = Sauce{sauceField(record, 7, 35), sauceField(record, 42, 20),
-                        sauceField(record, 62, 20)};
+  {
+    auto file = files.openRead(dosPath);
+    facts.size = file->size();
+    countBytes(*file, facts);
+    facts.sauce = sauceOf(*file, facts.size);
   }
   // The door's own reader counts the lines.
-  TextFileReader reader(std::make_unique<MemoryInput>(bytes));
+  TextFileReader reader(files.openRead(dosPath));
   try {
     while (!reader.atEnd()) {
       reader.readLine();

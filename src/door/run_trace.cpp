@@ -60,6 +60,10 @@ void RunTrace::displayLine(long number, std::string_view) {
 
 void RunTrace::token(TokenNote note, std::size_t column,
                      std::string_view text) {
+  if (tokens.size() == kTokensKept) {
+    ++tokensNotKept;
+    return;
+  }
   tokens.push_back({linesRead, column, note, std::string(text)});
 }
 

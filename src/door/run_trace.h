@@ -58,7 +58,11 @@ class RunTrace : public RunObserver {
   bool local = false;
   std::optional<DrainNote> drain;
   long linesRead = 0;
+  // The first kTokensKept token notes; the rest are only counted, so a
+  // screen of any size is traced in bounded memory.
+  static constexpr std::size_t kTokensKept = 10000;
   std::vector<TokenFinding> tokens;
+  std::uint64_t tokensNotKept = 0;
   std::optional<RunSummary> summary;
 
   // The display file chosen (the last name found), or empty.

@@ -13,16 +13,33 @@ namespace doorman {
 
 namespace {
 
+// Keeps (or only counts) what is written to the screen or sent.
+class Recording {
+ public:
+  Recording(std::string& bytes, std::size_t& size, bool keep)
+      : bytes_(bytes), size_(size), keep_(keep) {}
+  void add(std::string_view piece) {
+    size_ += piece.size();
+    if (keep_) bytes_ += piece;
+  }
+
+ private:
+  std::string& bytes_;
+  std::size_t& size_;
+  bool keep_;
+};
+
 class RecordingScreen : public Screen {
  public:
-  explicit RecordingScreen(DryRun& run) : run_(run) {}
-  void write(std::string_view bytes) override { run_.screenBytes += bytes; }
-  void newLine() override { run_.screenBytes += "\r\n"; }
+  RecordingScreen(DryRun& run, bool keep)
+      : record_(run.screenBytes, run.screenSize, keep) {}
+  void write(std::string_view bytes) override { record_.add(bytes); }
+  void newLine() override { record_.add("\r\n"); }
   void flush() override {}
   void setNeeded(bool) override {}
 
  private:
-  DryRun& run_;
+  Recording record_;
 };
 
 // Every pause gets its key at once.
@@ -30,7 +47,7 @@ class AnsweringKeyboard : public Keyboard {
  public:
   explicit AnsweringKeyboard(DryRun& run) : run_(run) {}
   void waitForKey() override {
-    run_.screenPauses.push_back(run_.screenBytes.size());
+    run_.screenPauses.push_back(run_.screenSize);
   }
 
  private:
@@ -54,14 +71,15 @@ class JumpingClock : public Clock {
 // A line that opens nothing: a key always waits, and every byte is kept.
 class RecordingLink : public SerialLink {
  public:
-  RecordingLink(DryRun& run, char key) : run_(run), key_(key) {}
+  RecordingLink(DryRun& run, char key, bool keep)
+      : run_(run), key_(key), record_(run.callerBytes, run.callerSize, keep) {}
   void open(const LineRequest&) override {}
   void setCarrierWatch(int) override {}
-  void send(std::string_view bytes) override { run_.callerBytes += bytes; }
+  void send(std::string_view bytes) override { record_.add(bytes); }
   void flush() override {}
   bool poll(int) override { return true; }
   std::uint8_t readByte() override {
-    run_.callerPauses.push_back(run_.callerBytes.size());
+    run_.callerPauses.push_back(run_.callerSize);
     return static_cast<std::uint8_t>(key_);
   }
   void close() override {}
@@ -69,6 +87,7 @@ class RecordingLink : public SerialLink {
  private:
   DryRun& run_;
   char key_;
+  Recording record_;
 };
 
 // The host's files, with one file (the drop file) served from memory.
@@ -128,11 +147,11 @@ std::optional<std::string> dropFileFor(Files& files, const RunTrace& first,
 }
 
 void runOnce(DryRun& run, Files& files, const Text& commandLine,
-             const RunSettings& settings, char key) {
-  RecordingScreen screen(run);
+             const RunSettings& settings, const DryRunOptions& options) {
+  RecordingScreen screen(run, options.keepBytes);
   AnsweringKeyboard keyboard(run);
   JumpingClock clock;
-  RecordingLink link(run, key);
+  RecordingLink link(run, options.key, options.keepBytes);
   DoorIo io{screen, keyboard, clock, files, link};
   run.status = runDoor(io, commandLine, settings, &run.trace);
 }
@@ -151,7 +170,7 @@ DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
     // A first run finds where the drop file gives its answers.
     DryRun first;
     HostFiles files(env, HostFiles::Creation::kNever);
-    runOnce(first, files, commandLine, settings, options.key);
+    runOnce(first, files, commandLine, settings, options);
     std::optional<std::string> drop;
     try {
       drop = dropFileFor(files, first.trace, *options.caller);
@@ -162,13 +181,13 @@ DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
       HostFiles host(env, HostFiles::Creation::kNever);
       SubstitutingFiles substituted(host, *first.trace.dropFile,
                                     std::move(*drop));
-      runOnce(run, substituted, commandLine, settings, options.key);
+      runOnce(run, substituted, commandLine, settings, options);
       run.wouldCreate = host.wouldCreate();
       return run;
     }
   }
   HostFiles files(env, HostFiles::Creation::kNever);
-  runOnce(run, files, commandLine, settings, options.key);
+  runOnce(run, files, commandLine, settings, options);
   run.wouldCreate = files.wouldCreate();
   return run;
 }

@@ -30,6 +30,9 @@ struct DryRunOptions {
   // file's ANSI and RIP answers gave this kind (ZARNEX.SYS only).
   std::optional<CallerKind> caller;
   char key = ' ';  // the key that answers each pause
+  // false: the bytes are only counted (callerSize, screenSize), so a
+  // screen of any size needs little memory; the pause offsets still count.
+  bool keepBytes = true;
 };
 
 struct DryRun {
@@ -39,10 +42,12 @@ struct DryRun {
   // and the offset just past each pause prompt, where the key was taken.
   std::string callerBytes;
   std::vector<std::size_t> callerPauses;
+  std::size_t callerSize = 0;  // bytes the caller would receive
   // What the local screen would show, raw, each new line as CR LF, and the
   // offset just past each local pause prompt.
   std::string screenBytes;
   std::vector<std::size_t> screenPauses;
+  std::size_t screenSize = 0;
   // DOS paths of files the door would create (a missing user file).
   std::vector<std::string> wouldCreate;
 };
