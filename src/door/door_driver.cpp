@@ -104,14 +104,14 @@ void drainWait(RunState& state, DoorIo& p) {
   }
 }
 
-// How the run ended, noted where the ending is caught; the first ending
-// noted is the one that counts.
-void noteEnd(RunSummary& summary, const RunState& state, RunEnding result,
-             const char* reason) {
+// How the run ended, noted where the ending is caught, with the display
+// line it ended on (0: none); the first ending noted is the one that counts.
+void noteEnd(RunSummary& summary, RunEnding result, const char* reason,
+             long line = 0) {
   if (summary.result != RunEnding::kEnd) return;
   summary.result = result;
   summary.reason = reason;
-  summary.line = state.displayStarted ? state.linesRead : 0;
+  summary.line = line;
 }
 
 }  // namespace
@@ -122,29 +122,32 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
   state.observer = observer;
   RunSummary summary;
   bool hostStopped = false;
+  // Where the display stands when something ends the run early.
+  auto atLine = [&] { return state.displayStarted ? state.linesRead : 0; };
   try {
     runSequence(state, p, commandLine, settings);
   } catch (const HostStop& stop) {
     hostStopped = true;
-    noteEnd(summary, state, RunEnding::kStopped, stop.what());
+    noteEnd(summary, RunEnding::kStopped, stop.what(), atLine());
   } catch (const CarrierLost& lost) {
-    noteEnd(summary, state, RunEnding::kCarrierLost, lost.what());
+    noteEnd(summary, RunEnding::kCarrierLost, lost.what(), atLine());
   } catch (const InputEnded& ended) {
-    noteEnd(summary, state, RunEnding::kInputEnded, ended.what());
+    noteEnd(summary, RunEnding::kInputEnded, ended.what(), atLine());
   } catch (const std::exception& failure) {
     // Every other failure ends the run as quietly.
-    noteEnd(summary, state, RunEnding::kFailure,
+    noteEnd(summary, RunEnding::kFailure,
             dynamic_cast<const std::bad_alloc*>(&failure) ? "out of memory"
-                                                          : failure.what());
+                                                          : failure.what(),
+            atLine());
   } catch (...) {
-    noteEnd(summary, state, RunEnding::kFailure, "an unexpected error");
+    noteEnd(summary, RunEnding::kFailure, "an unexpected error", atLine());
   }
   // The shutdown path. Files are closed by now.
   try {
     p.screen.flush();
   } catch (const HostStop& stop) {
     hostStopped = true;
-    noteEnd(summary, state, RunEnding::kStopped, stop.what());
+    noteEnd(summary, RunEnding::kStopped, stop.what());
   } catch (...) {
     // Nobody is left to see the screen.
   }
@@ -155,7 +158,7 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
         drainWait(state, p);
       } catch (const HostStop& stop) {
         // The host wants the door gone: stop waiting.
-        noteEnd(summary, state, RunEnding::kStopped, stop.what());
+        noteEnd(summary, RunEnding::kStopped, stop.what());
       }
     }
     p.link.close();
