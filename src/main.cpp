@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "platform/pc_clock.h"
+#include "platform/run_log.h"
 #include "platform/stop_signal.h"
 #include "serial/caller_link.h"
 
@@ -77,7 +79,12 @@ int main(int argc, char** argv) {
     DoorIo io{screen, keyboard, clock, files, link};
     RunSettings settings;
     settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
-    status = runDoor(io, commandLineText(args), settings);
+    // DOORMAN_LOG asks for one line about the run, written at its very end.
+    std::optional<RunLog> log;
+    if (auto target = env("DOORMAN_LOG"); target && !target->empty()) {
+      log.emplace(*target);
+    }
+    status = runDoor(io, commandLineText(args), settings, log ? &*log : nullptr);
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.
   }

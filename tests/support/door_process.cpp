@@ -15,12 +15,16 @@
 #ifndef DOORMAN_BINARY
 #define DOORMAN_BINARY "doorman"
 #endif
+#ifndef DOORMAN_CHECK_BINARY
+#define DOORMAN_CHECK_BINARY "doorman-check"
+#endif
 
 namespace doorman::test {
 
 namespace {
 constexpr std::size_t kMaxInherited = 16;
 }
+const char* checkProgram() { return DOORMAN_CHECK_BINARY; }
 
 DoorProcess::DoorProcess(const RunOptions& options) {
   int input[2];

@@ -87,6 +87,8 @@ class DoorProcess {
   bool ownOutput_ = true;  // standard output is the temporary file
 };
 
+// The doorman-check program that this build made, for RunOptions::program.
+const char* checkProgram();
 // The door program that this build made.
 std::string doormanBinary();
 
