@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/caller.h"
 #include "support/door_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -90,14 +91,7 @@ std::string callerSees(const std::string& door) {
                  "DOORMAN_COM1=" + pty.slavePath()};
   options.inputOpen = true;
   DoorProcess process(options);
-  const std::string prompt = "Press any key to continue!";
-  std::string got;
-  for (;;) {
-    const std::string part = pty.read(1 << 20, 500);
-    if (part.empty()) break;
-    got += part;
-    if (got.ends_with(prompt)) pty.write("k");
-  }
+  const std::string got = answerEveryPause(process, pty);
   EXPECT_EQ(process.wait().status, 0);
   return got;
 }
