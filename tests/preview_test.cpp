@@ -4,8 +4,14 @@
 
 #include "preview/ansi_picture.h"
 #include "preview/pages.h"
+#include "preview/preview_files.h"
 #include "preview/preview_options.h"
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
 #include "support/ansilove_command.h"
+#include "support/temp_dir.h"
 
 namespace doorman::preview {
 namespace {
@@ -120,6 +126,57 @@ TEST(PreviewOptionsTest, UnusableCommandLinesAreUsageErrors) {
     SCOPED_TRACE(testing::PrintToString(args));
     EXPECT_THROW(parsePreviewOptions(args), UsageError);
   }
+}
+
+struct WritePreviewTest : ::testing::Test {
+  test::TempDir dir;
+  PreviewOptions options;
+  std::ostringstream err;
+  CallerScreen screen{true, "", "one\n\rPress any key to continue!\n\r"
+                                "two\n\r", {33}};
+  void SetUp() override { options.output = dir.path() + "/screen.png"; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(WritePreviewTest, OnePictureOfAllTheBytes) {
+  options.bytesPath = dir.path() + "/screen.bin";
+  EXPECT_EQ(writePreview(options, screen, err), 0);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(files(), (std::vector<std::string>{"screen.bin", "screen.png"}));
+  EXPECT_EQ(test::readFileBytes(options.output), ansiPicture(screen.bytes));
+  EXPECT_EQ(test::readFileBytes(options.bytesPath), screen.bytes);
+}
+
+TEST_F(WritePreviewTest, OnePictureAPage) {
+  options.pages = true;
+  EXPECT_EQ(writePreview(options, screen, err), 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"screen-1.png", "screen-2.png"}));
+  EXPECT_EQ(test::readFileBytes(dir.path() + "/screen-1.png"),
+            ansiPicture("one\n\rPress any key to continue!\n\r"));
+  EXPECT_EQ(test::readFileBytes(dir.path() + "/screen-2.png"),
+            ansiPicture("two\n\r"));
+}
+
+TEST_F(WritePreviewTest, NothingShownWritesNothingAndSaysWhy) {
+  options.bytesPath = dir.path() + "/screen.bin";
+  const CallerScreen nothing{false, "no display file", "", {}};
+  EXPECT_EQ(writePreview(options, nothing, err), 1);
+  EXPECT_EQ(err.str(), "doorman-preview: nothing is shown: no display file\n");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(WritePreviewTest, AnUnwritableFileIsAnError) {
+  options.output = dir.path() + "/missing/screen.png";
+  EXPECT_EQ(writePreview(options, screen, err), 1);
+  EXPECT_NE(err.str().find("cannot write " + options.output), std::string::npos)
+      << err.str();
 }
 
 }  // namespace
