@@ -11,9 +11,13 @@
 
 namespace doorman {
 
+class RunObserver;
+
 // The display file's name as stored, or empty text when neither name is
-// found in `displayDir` (which ends in "\").
+// found in `displayDir` (which ends in "\"). An observer is told each name
+// looked for and what was found.
 Text chooseDisplayFile(Files& files, std::string_view displayDir,
-                       const DropFileInfo& drop);
+                       const DropFileInfo& drop,
+                       RunObserver* observer = nullptr);
 
 }  // namespace doorman

@@ -1,17 +1,22 @@
 #include "door/display_loop.h"
 
 #include "door/pause_prompt.h"
+#include "door/run_observer.h"
 #include "macro/line_expander.h"
 
 namespace doorman {
 
 void runDisplayLoop(RunState& state, DoorIo& p, TextFileReader& display) {
+  RunObserver* const observer = state.observer;
   Text expanded;  // kept from line to line, with its storage
+  state.displayStarted = true;
   while (!display.atEnd()) {
+    ++state.linesRead;
     Text line = display.readLine();
+    if (observer) observer->displayLine(state.linesRead, line);
     if (line.find('@') != Text::npos) {
       expandLineInto(line, state.user, state.drop.ansi,
-                     state.pauseRequested, expanded);
+                     state.pauseRequested, expanded, observer);
       line.swap(expanded);
     }
     p.screen.write(line);
@@ -19,7 +24,9 @@ void runDisplayLoop(RunState& state, DoorIo& p, TextFileReader& display) {
     if (!state.localMode) {
       line += "\n\r";
       p.link.send(line);
+      state.bytesSent += line.size();
     }
+    ++state.linesShown;
     if (state.pauseRequested) {
       runPausePrompt(state, p);
       state.pauseRequested = false;

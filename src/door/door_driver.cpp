@@ -1,6 +1,7 @@
 #include "door/door_driver.h"
 
 #include <cmath>
+#include <new>
 
 #include "door/command_line.h"
 #include "door/display_choice.h"
@@ -18,28 +19,35 @@ constexpr int kCarrierWatch = 2;
 // The run up to the end of the display file. Files opened here close as
 // the stack unwinds, before the shutdown path goes on.
 void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
+  RunObserver* const observer = state.observer;
   Directories dirs = splitDirectories(commandLine);
   if (dirs.systemDir.empty() || dirs.displayDir.empty()) return;
   state.localMode = false;
   state.systemDir = withTrailingBackslash(dirs.systemDir);
   state.displayDir = withTrailingBackslash(dirs.displayDir);
 
-  state.drop = readDropFile(p.files, state.systemDir);
+  if (observer) observer->directoriesTaken(state.systemDir, state.displayDir);
+
+  state.drop = readDropFile(p.files, state.systemDir, observer);
   // The display file is chosen before the user file is read, so a missing
   // display file leaves the user file untouched.
   state.displayFileName =
-      chooseDisplayFile(p.files, state.displayDir, state.drop);
+      chooseDisplayFile(p.files, state.displayDir, state.drop, observer);
   if (state.displayFileName.empty()) return;
-  state.user =
-      readUserRecord(p.files, state.systemDir, state.drop.recordNumber);
+  state.user = readUserRecord(p.files, state.systemDir,
+                              state.drop.recordNumber, observer);
+  if (observer) observer->userTaken(state.user);
 
   if (state.drop.commPort > 0) {
-    p.link.open({state.drop.commPort, state.drop.portSpeed,
-                 state.drop.ctsFlow, state.drop.hostLine});
+    const LineRequest request{state.drop.commPort, state.drop.portSpeed,
+                              state.drop.ctsFlow, state.drop.hostLine};
+    if (observer) observer->linkRequested(request);
+    p.link.open(request);
     state.linkOpened = true;
     p.link.setCarrierWatch(kCarrierWatch);
   } else {
     state.localMode = true;
+    if (observer) observer->localCaller();
   }
   p.screen.setNeeded(state.localMode);
 
@@ -47,9 +55,15 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
       p.files.openRead(state.displayDir + state.displayFileName));
   const auto estimate =
       drainEstimate(display.byteLength(), state.drop.linkSpeed);
+  if (observer) {
+    observer->drainEstimated(display.byteLength(), state.drop.linkSpeed,
+                             estimate);
+  }
   // The estimate only serves the remote drain wait: a local run whose host
   // writes no speeds goes on without one.
-  if (!estimate && !state.localMode) throw Failure("drain estimate failed");
+  if (!estimate && !state.localMode) throw Failure(
+        "the connection speed gives no drain time (a speed of 0, or a time "
+        "out of range)");
   state.drainSeconds = estimate.value_or(0);
 
   runDisplayLoop(state, p, display);
@@ -72,24 +86,46 @@ void drainWait(RunState& state, DoorIo& p) {
   }
 }
 
+// How the run ended, noted where the ending is caught; the first ending
+// noted is the one that counts.
+void noteEnd(RunSummary& summary, const RunState& state, RunEnding result,
+             const char* reason) {
+  if (summary.result != RunEnding::kEnd) return;
+  summary.result = result;
+  summary.reason = reason;
+  summary.line = state.displayStarted ? state.linesRead : 0;
+}
+
 }  // namespace
 
-int runDoor(DoorIo& p, const Text& commandLine) {
+int runDoor(DoorIo& p, const Text& commandLine, RunObserver* observer) {
   RunState state;
+  state.observer = observer;
+  RunSummary summary;
   bool hostStopped = false;
   try {
     runSequence(state, p, commandLine);
-  } catch (const HostStop&) {
+  } catch (const HostStop& stop) {
     hostStopped = true;
+    noteEnd(summary, state, RunEnding::kStopped, stop.what());
+  } catch (const CarrierLost& lost) {
+    noteEnd(summary, state, RunEnding::kCarrierLost, lost.what());
+  } catch (const InputEnded& ended) {
+    noteEnd(summary, state, RunEnding::kInputEnded, ended.what());
+  } catch (const std::exception& failure) {
+    // Every other failure ends the run as quietly.
+    noteEnd(summary, state, RunEnding::kFailure,
+            dynamic_cast<const std::bad_alloc*>(&failure) ? "out of memory"
+                                                          : failure.what());
   } catch (...) {
-    // Every other failure, carrier loss and the end of keyboard input alike:
-    // the run ends quietly.
+    noteEnd(summary, state, RunEnding::kFailure, "an unexpected error");
   }
   // The shutdown path. Files are closed by now.
   try {
     p.screen.flush();
-  } catch (const HostStop&) {
+  } catch (const HostStop& stop) {
     hostStopped = true;
+    noteEnd(summary, state, RunEnding::kStopped, stop.what());
   } catch (...) {
     // Nobody is left to see the screen.
   }
@@ -98,11 +134,18 @@ int runDoor(DoorIo& p, const Text& commandLine) {
       try {
         finishSending(p);
         drainWait(state, p);
-      } catch (const HostStop&) {
+      } catch (const HostStop& stop) {
         // The host wants the door gone: stop waiting.
+        noteEnd(summary, state, RunEnding::kStopped, stop.what());
       }
     }
     p.link.close();
+  }
+  if (observer) {
+    summary.displayStarted = state.displayStarted;
+    summary.linesShown = state.linesShown;
+    summary.bytesSent = state.bytesSent;
+    observer->runEnded(summary);
   }
   return 0;
 }

@@ -12,6 +12,8 @@
 
 namespace doorman {
 
+class RunObserver;
+
 struct DropFileInfo {
   std::int16_t recordNumber = 0;
   bool ansi = false;
@@ -29,7 +31,9 @@ struct DropFileInfo {
 
 // Reads `systemDir` (ending in "\") followed by ZARNEX.SYS. Throws Failure
 // when the file cannot be opened, ends before the twentieth read, or holds
-// a number out of range.
-DropFileInfo readDropFile(Files& files, std::string_view systemDir);
+// a number out of range. An observer is told where each read starts and
+// what it gave.
+DropFileInfo readDropFile(Files& files, std::string_view systemDir,
+                          RunObserver* observer = nullptr);
 
 }  // namespace doorman

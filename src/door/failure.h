@@ -10,7 +10,8 @@ namespace doorman {
 
 // Any failure of the run: a file that cannot be opened or read, data that
 // ends too early, a number out of range, a line that cannot be expanded.
-// The reason is for debugging only; the door never shows it.
+// The reason is in plain words for the sysop's tools and log; the door
+// itself never shows it.
 class Failure : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -19,20 +20,20 @@ class Failure : public std::runtime_error {
 // The caller's carrier went away while the link was watching it.
 class CarrierLost : public Failure {
  public:
-  CarrierLost() : Failure("carrier lost") {}
+  CarrierLost() : Failure("the caller hung up (carrier lost)") {}
 };
 
 // The local keyboard's input ended (standard input at its end).
 class InputEnded : public Failure {
  public:
-  InputEnded() : Failure("keyboard input ended") {}
+  InputEnded() : Failure("the keyboard's input ended") {}
 };
 
 // The host asked the door to stop (SIGTERM, SIGHUP): shut down at once,
 // without the drain wait.
 class HostStop : public std::exception {
  public:
-  const char* what() const noexcept override { return "stopped by the host"; }
+  const char* what() const noexcept override { return "stopped by the host (SIGTERM or SIGHUP)"; }
 };
 
 }  // namespace doorman

@@ -10,6 +10,7 @@ constexpr float kRemoteLimitSeconds = 30.0f;
 
 void remotePause(RunState& state, DoorIo& p) {
   p.link.send(kPausePrompt);
+  state.bytesSent += sizeof kPausePrompt - 1;
   bool keyTaken = false;
   const float noted = p.clock.now();
   for (;;) {
@@ -23,6 +24,7 @@ void remotePause(RunState& state, DoorIo& p) {
     state.drainSeconds = 0;
   }
   p.link.send("\n\r");
+  state.bytesSent += 2;
 }
 
 void localPause(DoorIo& p) {

@@ -34,6 +34,7 @@ TextFileReader::TextFileReader(std::unique_ptr<InputFile> file)
 
 bool TextFileReader::fill() {
   if (ended_) return false;
+  consumed_ += len_;
   pos_ = 0;
   next_.fill(kUnscanned);
   len_ = file_->read(buffer_.data(), buffer_.size());
@@ -65,7 +66,7 @@ std::int32_t TextFileReader::byteLength() {
 }
 
 void TextFileReader::requireData() {
-  if (atEnd()) throw Failure("input past end of file");
+  if (atEnd()) throw Failure("the file ends too early");
 }
 
 void TextFileReader::skipSpaces() {
@@ -83,6 +84,7 @@ void TextFileReader::skipToNextField() {
     advance();
   } else if (c == kCr) {
     advance();
+    ++lineEnds_;
     skipLineEndAfterCr();
   }
 }
@@ -127,6 +129,7 @@ Text TextFileReader::readLine() {
     } else {  // CR
       advance();
       if (!afterLf) {
+        ++lineEnds_;
         skipLineEndAfterCr();
         break;
       }
@@ -164,6 +167,7 @@ Text TextFileReader::readField() {
         afterLf = false;  // dropped as well
         continue;
       }
+      ++lineEnds_;
       skipLineEndAfterCr();
       break;
     }
@@ -194,6 +198,7 @@ std::int32_t TextFileReader::readNumber(int bits) {
         afterLf = false;  // dropped; the field goes on
         continue;
       }
+      ++lineEnds_;
       skipLineEndAfterCr();
       break;
     }
@@ -223,7 +228,7 @@ double radixValue(std::string_view digits, int radix) {
     int d = digitValue(c);
     if (d >= radix) break;
     value = value * radix + d;
-    if (value > 0xFFFFFFFFu) throw Failure("number overflow");
+    if (value > 0xFFFFFFFFu) throw Failure("a number is out of range");
   }
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
@@ -289,7 +294,7 @@ std::int32_t numberFieldValue(std::string_view field, int bits) {
   double rounded = std::nearbyint(value);
   double low = bits == 16 ? -32768.0 : -2147483648.0;
   double high = bits == 16 ? 32767.0 : 2147483647.0;
-  if (!(rounded >= low && rounded <= high)) throw Failure("number overflow");
+  if (!(rounded >= low && rounded <= high)) throw Failure("a number is out of range");
   return static_cast<std::int32_t>(rounded);
 }
 

@@ -20,6 +20,13 @@
 
 namespace doorman {
 
+// Where a sequential read started or ended: the line (from 1, counted by
+// the line ends the reader has taken) and the byte offset in the file.
+struct ReadPosition {
+  long line = 1;
+  std::uint64_t offset = 0;
+};
+
 class TextFileReader {
  public:
   explicit TextFileReader(std::unique_ptr<InputFile> file);
@@ -34,6 +41,8 @@ class TextFileReader {
   bool atEnd();
   // The file's size as stored, as a 32-bit count; the position stays.
   std::int32_t byteLength();
+  // Where the next read starts.
+  ReadPosition position() const { return {lineEnds_ + 1, consumed_ + pos_}; }
 
  private:
   int peek();  // the next data byte, or -1 at the end of data
@@ -52,6 +61,8 @@ class TextFileReader {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool ended_ = false;
+  std::uint64_t consumed_ = 0;  // file bytes before the buffer's start
+  long lineEnds_ = 0;
   // For CR, LF, 0x00 and 0x1A: where each occurs next in the buffer (len_
   // when it does not), as last looked up.
   static constexpr std::size_t kUnscanned = static_cast<std::size_t>(-1);

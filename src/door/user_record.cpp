@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/failure.h"
+#include "door/run_observer.h"
 
 namespace doorman {
 
@@ -17,19 +18,21 @@ UserInfo parseUserRecord(std::string_view record) {
   const std::size_t zero = position('\0', 1);
   user.firstName = Text(record.substr(0, blank));
   const long lastLength = static_cast<long>(zero) - static_cast<long>(blank) - 1;
-  if (lastLength < 0) throw Failure("user record: no end to the last name");
+  if (lastLength < 0) throw Failure(
+        "the user record has no 0x00 byte after the caller's name");
   user.lastName = Text(record.substr(blank, lastLength));
   user.subscriptionDate = Text(record.substr(191, 9));
   const std::size_t aliasEnd = position('\0', 202);
-  if (aliasEnd == 0) throw Failure("user record: no end to the alias");
+  if (aliasEnd == 0) throw Failure(
+        "the user record's alias has no end (no 0x00 byte from offset 201)");
   user.alias = Text(record.substr(200, aliasEnd - 201));
   return user;
 }
 
 UserInfo readUserRecord(Files& files, std::string_view systemDir,
-                        std::int16_t recordNumber) {
+                        std::int16_t recordNumber, RunObserver* observer) {
   auto file = files.openShared(std::string(systemDir) + "MWORK\\USERS.DAT");
-  if (recordNumber <= 0) throw Failure("user record: bad record number");
+  if (recordNumber <= 0) throw Failure("the record number is 0 or less");
   std::string record(kUserRecordSize, '\0');
   const std::uint64_t offset =
       static_cast<std::uint64_t>(recordNumber - 1) * kUserRecordSize;
@@ -41,6 +44,7 @@ UserInfo readUserRecord(Files& files, std::string_view systemDir,
     got += n;
   }
   file.reset();
+  if (observer) observer->userRecordRead(recordNumber, offset, got);
   return parseUserRecord(record);
 }
 

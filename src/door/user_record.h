@@ -11,6 +11,8 @@
 
 namespace doorman {
 
+class RunObserver;
+
 struct UserInfo {
   Text firstName;         // up to and including the first blank
   Text lastName;          // from there to the first 0x00
@@ -28,7 +30,9 @@ UserInfo parseUserRecord(std::string_view record);
 // read-only, creating it empty when it is missing, and reads record
 // `recordNumber`; bytes past the end of the file read as 0x00. Throws
 // Failure for a record number of 0 or less or a record that cannot be read.
+// An observer is told the record's place before it is taken apart.
 UserInfo readUserRecord(Files& files, std::string_view systemDir,
-                        std::int16_t recordNumber);
+                        std::int16_t recordNumber,
+                        RunObserver* observer = nullptr);
 
 }  // namespace doorman

@@ -1,6 +1,7 @@
 #include "macro/line_expander.h"
 
 #include "door/failure.h"
+#include "door/run_observer.h"
 
 namespace doorman {
 namespace {
@@ -36,7 +37,8 @@ void appendColour(Text& out, int background, int foreground) {
 }  // namespace
 
 void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
-                    bool& pauseRequested, Text& out) {
+                    bool& pauseRequested, Text& out,
+                    RunObserver* observer) {
   // The text being scanned is `line` followed by one blank. The blank is
   // never copied into a buffer: index line.size() stands for it, and since
   // it is not an "@" every search runs over `line` alone.
@@ -64,7 +66,12 @@ void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
       const int background = p + 2 < length ? colourDigit(charAt(p + 2)) : 0;
       const int foreground = p + 3 < length ? colourDigit(charAt(p + 3)) : 0;
       pos = p + 4 < length ? p + 4 : length;
-      if (ansi) appendColour(out, background, foreground);
+      if (ansi) {
+        appendColour(out, background, foreground);
+      } else if (observer) {
+        observer->token(TokenNote::kColourDropped, p + 1,
+                        line.substr(p, pos - p));
+      }
       continue;
     }
 
@@ -73,7 +80,14 @@ void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
       // An unclosed "@" at the very start of the unconsumed text (the line
       // begins with it, or it directly follows a token) leaves that text
       // as it is; anywhere else the line cannot be expanded.
-      if (p != pos) throw Failure("line holds an unclosed @");
+      if (observer) {
+        observer->token(p != pos ? TokenNote::kUnclosedEnds
+                                 : TokenNote::kUnclosedKept,
+                        p + 1, line.substr(p));
+      }
+      if (p != pos) {
+        throw Failure("an \"@\" that is never closed follows other text");
+      }
       appendRest(out, pos);
       return;
     }
@@ -92,6 +106,9 @@ void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
       appendChecked(out, user.alias);
     } else if (token == "@MORE@" || token == "@PAUSE@") {
       pauseRequested = true;
+      if (observer) observer->token(TokenNote::kPause, p + 1, token);
+    } else if (observer) {
+      observer->token(TokenNote::kVanishes, p + 1, token);
     }
     // Any other word token disappears with both of its "@".
     pos = q + 1;

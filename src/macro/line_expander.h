@@ -11,6 +11,8 @@
 
 namespace doorman {
 
+class RunObserver;
+
 // Returns the expanded line, which keeps the blank that expansion appends to
 // `line` unless a colour code at the very end takes it as a digit. Sets
 // `pauseRequested` when the line holds a pause token and never clears it.
@@ -22,8 +24,11 @@ Text expandLine(std::string_view line, const UserInfo& user, bool ansi,
                 bool& pauseRequested);
 
 // The same, into `out` (cleared first), whose storage a caller can keep
-// from line to line. On failure `out` holds a partial result.
+// from line to line. On failure `out` holds a partial result. An observer
+// is told of each token that vanishes, an unclosed "@", each colour code
+// dropped for a caller without ANSI and each pause token.
 void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
-                    bool& pauseRequested, Text& out);
+                    bool& pauseRequested, Text& out,
+                    RunObserver* observer = nullptr);
 
 }  // namespace doorman

@@ -35,7 +35,9 @@ class HostFile : public InputFile {
     for (;;) {
       const ssize_t got = ::read(fd_, buffer, n);
       if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) throw Failure(describeErrno("read " + path_, errno));
+      if (errno != EINTR) {
+        throw Failure(describeErrno("cannot read " + path_, errno));
+      }
     }
   }
 
@@ -50,7 +52,7 @@ class HostFile : public InputFile {
           ::pread(fd_, buffer + total, n - total, static_cast<off_t>(offset));
       if (got < 0) {
         if (errno == EINTR) continue;
-        throw Failure(describeErrno("read " + path_, errno));
+        throw Failure(describeErrno("cannot read " + path_, errno));
       }
       if (got == 0) break;
       total += static_cast<std::size_t>(got);
@@ -62,7 +64,7 @@ class HostFile : public InputFile {
   std::uint64_t size() override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
-      throw Failure(describeErrno("stat " + path_, errno));
+      throw Failure(describeErrno("cannot look at " + path_, errno));
     }
     return static_cast<std::uint64_t>(st.st_size);
   }
@@ -72,6 +74,14 @@ class HostFile : public InputFile {
   std::string path_;
 };
 
+// A file that is not there, read as empty.
+class EmptyFile : public InputFile {
+ public:
+  std::size_t read(char*, std::size_t) override { return 0; }
+  std::size_t readAt(std::uint64_t, char*, std::size_t) override { return 0; }
+  std::uint64_t size() override { return 0; }
+};
+
 // Takes over a descriptor opened with O_NONBLOCK: it must be a regular file
 // (a FIFO or device put in the file's place is refused without waiting on
 // it); then reads block as usual.
@@ -79,12 +89,12 @@ std::unique_ptr<InputFile> adoptRegular(int fd, const std::string& path) {
   auto file = std::make_unique<HostFile>(fd, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    throw Failure(describeErrno("stat " + path, errno));
+    throw Failure(describeErrno("cannot look at " + path, errno));
   }
-  if (!S_ISREG(st.st_mode)) throw Failure(path + ": not an ordinary file");
+  if (!S_ISREG(st.st_mode)) throw Failure(path + " is not an ordinary file");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    throw Failure(describeErrno("fcntl " + path, errno));
+    throw Failure(describeErrno("cannot set up " + path, errno));
   }
   return file;
 }
@@ -93,7 +103,7 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 std::unique_ptr<InputFile> openRegular(const std::string& path) {
   const int fd = ::open(path.c_str(), kReadFlags);
-  if (fd < 0) throw Failure(describeErrno("open " + path, errno));
+  if (fd < 0) throw Failure(describeErrno("cannot open " + path, errno));
   return adoptRegular(fd, path);
 }
 
@@ -154,7 +164,8 @@ std::optional<std::string> lookUp(const std::string& directory,
 
 }  // namespace
 
-HostFiles::HostFiles(Environment env) : env_(std::move(env)) {}
+HostFiles::HostFiles(Environment env, Creation creation)
+    : env_(std::move(env)), creation_(creation) {}
 
 std::string HostFiles::baseDirectory(const DosPath& path) const {
   if (path.drive) {
@@ -174,7 +185,7 @@ HostFiles::Target HostFiles::resolve(std::string_view dosPath) const {
   Target target;
   target.fileName = std::string(path.fileName());
   if (!isValidFileName(target.fileName)) {
-    throw Failure("not a file name: " + std::string(dosPath));
+    throw Failure("not a valid file name: " + std::string(dosPath));
   }
   target.directory = baseDirectory(path);
   for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
@@ -203,7 +214,7 @@ std::optional<std::string> HostFiles::storedName(std::string_view dosPath,
                                                 Target& target) const {
   target = resolve(dosPath);
   if (!target.directoryFound) {
-    throw Failure("no such directory: " + std::string(dosPath));
+    throw Failure("the directory does not exist: " + std::string(dosPath));
   }
   return lookUp(target.directory, target.fileName, Kind::kOrdinaryFile);
 }
@@ -211,7 +222,7 @@ std::optional<std::string> HostFiles::storedName(std::string_view dosPath,
 std::unique_ptr<InputFile> HostFiles::openRead(std::string_view dosPath) {
   Target target;
   const std::optional<std::string> stored = storedName(dosPath, target);
-  if (!stored) throw Failure("no such file: " + std::string(dosPath));
+  if (!stored) throw Failure("the file does not exist: " + std::string(dosPath));
   return openRegular(join(target.directory, *stored));
 }
 
@@ -219,13 +230,17 @@ std::unique_ptr<InputFile> HostFiles::openShared(std::string_view dosPath) {
   Target target;
   const std::optional<std::string> stored = storedName(dosPath, target);
   if (stored) return openRegular(join(target.directory, *stored));
+  if (creation_ == Creation::kNever) {
+    wouldCreate_.emplace_back(dosPath);
+    return std::make_unique<EmptyFile>();
+  }
   // Created and opened in one step, asking only for read access: the new
   // file is empty, so nothing needs writing.
   const std::string path = join(target.directory, target.fileName);
   const int fd = ::open(path.c_str(), kReadFlags | O_CREAT | O_EXCL, 0644);
   if (fd >= 0) return adoptRegular(fd, path);
   if (errno == EEXIST) return openRegular(path);  // another creator won
-  throw Failure(describeErrno("create " + path, errno));
+  throw Failure(describeErrno("cannot create " + path, errno));
 }
 
 }  // namespace doorman

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/io/files.h"
 #include "platform/dos_path.h"
@@ -22,7 +23,11 @@ namespace doorman {
 
 class HostFiles : public Files {
  public:
-  explicit HostFiles(Environment env);
+  // kNever: nothing is ever created; a file openShared would create reads
+  // as empty and its path is noted in wouldCreate().
+  enum class Creation { kCreate, kNever };
+
+  explicit HostFiles(Environment env, Creation creation = Creation::kCreate);
 
   std::string findFile(std::string_view dosPath) override;
   std::unique_ptr<InputFile> openRead(std::string_view dosPath) override;
@@ -30,6 +35,8 @@ class HostFiles : public Files {
   // empty (mode 0644 less the umask) under the name exactly as the path gives
   // it, and opened read-only.
   std::unique_ptr<InputFile> openShared(std::string_view dosPath) override;
+  // The DOS paths of the files not created under Creation::kNever.
+  const std::vector<std::string>& wouldCreate() const { return wouldCreate_; }
 
  private:
   // A path split into the host directory it names and the file name part
@@ -49,6 +56,8 @@ class HostFiles : public Files {
   std::string baseDirectory(const DosPath& path) const;
 
   Environment env_;
+  Creation creation_;
+  std::vector<std::string> wouldCreate_;
 };
 
 }  // namespace doorman

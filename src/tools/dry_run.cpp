@@ -1,0 +1,201 @@
+#include "tools/dry_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "door/command_line.h"
+#include "door/door_driver.h"
+#include "platform/host_files.h"
+
+namespace doorman {
+
+namespace {
+
+class RecordingScreen : public Screen {
+ public:
+  explicit RecordingScreen(DryRun& run) : run_(run) {}
+  void write(std::string_view bytes) override { run_.screenBytes += bytes; }
+  void newLine() override { run_.screenBytes += "\r\n"; }
+  void flush() override {}
+  void setNeeded(bool) override {}
+
+ private:
+  DryRun& run_;
+};
+
+// Every pause gets its key at once.
+class AnsweringKeyboard : public Keyboard {
+ public:
+  explicit AnsweringKeyboard(DryRun& run) : run_(run) {}
+  void waitForKey() override {
+    run_.screenPauses.push_back(run_.screenBytes.size());
+  }
+
+ private:
+  DryRun& run_;
+};
+
+// Each rest ends past its target at once, so every wait is over as soon as
+// it begins.
+class JumpingClock : public Clock {
+ public:
+  float now() override { return static_cast<float>(time_); }
+  int msUntil(float) override { return 1; }
+  void rest(float target) override {
+    time_ = std::max(time_, static_cast<double>(target)) + 0.1;
+  }
+
+ private:
+  double time_ = 12 * 3600.0;
+};
+
+// A line that opens nothing: a key always waits, and every byte is kept.
+class RecordingLink : public SerialLink {
+ public:
+  RecordingLink(DryRun& run, char key) : run_(run), key_(key) {}
+  void open(const LineRequest&) override {}
+  void setCarrierWatch(int) override {}
+  void send(std::string_view bytes) override { run_.callerBytes += bytes; }
+  void flush() override {}
+  bool poll(int) override { return true; }
+  std::uint8_t readByte() override {
+    run_.callerPauses.push_back(run_.callerBytes.size());
+    return static_cast<std::uint8_t>(key_);
+  }
+  void close() override {}
+
+ private:
+  DryRun& run_;
+  char key_;
+};
+
+class MemoryInput : public InputFile {
+ public:
+  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buffer, std::size_t n) override {
+    const std::size_t got = readAt(pos_, buffer, n);
+    pos_ += got;
+    return got;
+  }
+  std::size_t readAt(std::uint64_t offset, char* buffer,
+                     std::size_t n) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t got = std::min<std::uint64_t>(n, bytes_.size() - offset);
+    std::copy_n(bytes_.data() + offset, got, buffer);
+    return got;
+  }
+  std::uint64_t size() override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::uint64_t pos_ = 0;
+};
+
+// The host's files, with one file (the drop file) served from memory.
+class SubstitutingFiles : public Files {
+ public:
+  SubstitutingFiles(Files& inner, std::string path, std::string bytes)
+      : inner_(inner), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  std::string findFile(std::string_view dosPath) override {
+    return inner_.findFile(dosPath);
+  }
+  std::unique_ptr<InputFile> openRead(std::string_view dosPath) override {
+    if (dosPath == path_) return std::make_unique<MemoryInput>(bytes_);
+    return inner_.openRead(dosPath);
+  }
+  std::unique_ptr<InputFile> openShared(std::string_view dosPath) override {
+    return inner_.openShared(dosPath);
+  }
+
+ private:
+  Files& inner_;
+  std::string path_;
+  std::string bytes_;
+};
+
+std::string readWhole(InputFile& file) {
+  std::string bytes;
+  char buffer[8192];
+  while (std::size_t got = file.read(buffer, sizeof buffer)) {
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+// Puts `answer` in place of what drop-file read `read` took, keeping the
+// line end or comma that closed it.
+void replaceRead(std::string& bytes, const DropRead& read, char answer) {
+  if (!read.end) return;
+  const std::size_t from = read.start.offset;
+  const std::size_t to = std::min<std::size_t>(read.end->offset, bytes.size());
+  if (from > to) return;
+  const std::string_view taken(bytes.data() + from, to - from);
+  std::string closing;
+  if (taken.ends_with("\r\n")) {
+    closing = "\r\n";
+  } else if (taken.ends_with('\r') || taken.ends_with(',')) {
+    closing = taken.back();
+  }
+  bytes.replace(from, to - from, std::string(1, answer) + closing);
+}
+
+// The drop file as the door read it, with its ANSI and RIP answers made
+// those of `caller`; empty when the first run never read the drop file.
+std::optional<std::string> dropFileFor(Files& files, const RunTrace& first,
+                                       CallerKind caller) {
+  if (!first.dropFile) return std::nullopt;
+  std::string bytes = readWhole(*files.openRead(*first.dropFile));
+  const bool ansi = caller != CallerKind::kPlain;
+  const bool rip = caller == CallerKind::kRip;
+  // Later reads first, so earlier offsets stay where they were.
+  for (auto it = first.dropReads.rbegin(); it != first.dropReads.rend();
+       ++it) {
+    if (it->name == "ANSI") replaceRead(bytes, *it, ansi ? 'Y' : 'N');
+    if (it->name == "RIP") replaceRead(bytes, *it, rip ? 'Y' : 'N');
+  }
+  return bytes;
+}
+
+void runOnce(DryRun& run, Files& files, const Text& commandLine, char key) {
+  RecordingScreen screen(run);
+  AnsweringKeyboard keyboard(run);
+  JumpingClock clock;
+  RecordingLink link(run, key);
+  DoorIo io{screen, keyboard, clock, files, link};
+  run.status = runDoor(io, commandLine, &run.trace);
+}
+
+}  // namespace
+
+DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
+              const DryRunOptions& options) {
+  const Text commandLine = commandLineText(args);
+  DryRun run;
+  if (options.caller) {
+    // A first run finds where the drop file gives its answers.
+    DryRun first;
+    HostFiles files(env, HostFiles::Creation::kNever);
+    runOnce(first, files, commandLine, options.key);
+    std::optional<std::string> drop;
+    try {
+      drop = dropFileFor(files, first.trace, *options.caller);
+    } catch (const std::exception&) {
+      // The drop file went away meanwhile: the second run will tell.
+    }
+    if (drop) {
+      HostFiles host(env, HostFiles::Creation::kNever);
+      SubstitutingFiles substituted(host, *first.trace.dropFile,
+                                    std::move(*drop));
+      runOnce(run, substituted, commandLine, options.key);
+      run.wouldCreate = host.wouldCreate();
+      return run;
+    }
+  }
+  HostFiles files(env, HostFiles::Creation::kNever);
+  runOnce(run, files, commandLine, options.key);
+  run.wouldCreate = files.wouldCreate();
+  return run;
+}
+
+}  // namespace doorman
