@@ -2,14 +2,14 @@
 // pauses and their file names, and the tool's command line.
 #include <gtest/gtest.h>
 
-#include "preview/ansi_picture.h"
-#include "preview/pages.h"
-#include "preview/preview_files.h"
-#include "preview/preview_options.h"
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 
+#include "preview/ansi_picture.h"
+#include "preview/pages.h"
+#include "preview/preview_files.h"
+#include "preview/preview_options.h"
 #include "support/ansilove_command.h"
 #include "support/temp_dir.h"
 
@@ -81,14 +81,14 @@ TEST(PagesTest, PageNamesNumberTheOutputBeforeItsExtension) {
 }
 
 TEST(PreviewOptionsTest, ReadsEveryOption) {
-  const PreviewOptions o = parsePreviewOptions(
-      {"--caller", "plain", "C:\\BBS", "--pages", "-o", "s.png",
-       "--bytes=s.bin", "C:\\DISP"});
+  const PreviewOptions o =
+      parsePreviewOptions({"--caller", "plain", "C:\\BBS", "--pages", "-o",
+                           "s.png", "--bytes=s.bin", "C:\\DISP"});
   EXPECT_EQ(o.action, PreviewOptions::Action::draw);
   EXPECT_EQ(o.doorArgs, (std::vector<std::string>{"C:\\BBS", "C:\\DISP"}));
   EXPECT_EQ(o.output, "s.png");
   EXPECT_EQ(o.bytesPath, "s.bin");
-  EXPECT_EQ(o.caller, CallerKind::plain);
+  EXPECT_EQ(o.caller, CallerKind::kPlain);
   EXPECT_TRUE(o.pages);
 
   const PreviewOptions d = parsePreviewOptions({"-oa.png", "--", "-x", "y"});
@@ -97,7 +97,7 @@ TEST(PreviewOptionsTest, ReadsEveryOption) {
   EXPECT_FALSE(d.caller);
   EXPECT_FALSE(d.pages);
   EXPECT_EQ(parsePreviewOptions({"--caller=rip", "-o", "a", "s"}).caller,
-            CallerKind::rip);
+            CallerKind::kRip);
 }
 
 TEST(PreviewOptionsTest, HelpAndVersionWinOverEverythingElse) {
@@ -112,14 +112,14 @@ TEST(PreviewOptionsTest, HelpAndVersionWinOverEverythingElse) {
 
 TEST(PreviewOptionsTest, UnusableCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"C:\\BBS", "C:\\DISP"},                        // no -o
-      {"-o", "s.png"},                                // no door arguments
-      {"-o"},                                         // -o without its file
-      {"-o", "", "a", "b"},                           // an empty file name
-      {"--caller", "vt100", "-o", "s.png", "a"},      // unknown caller kind
+      {"C:\\BBS", "C:\\DISP"},                    // no -o
+      {"-o", "s.png"},                            // no door arguments
+      {"-o"},                                     // -o without its file
+      {"-o", "", "a", "b"},                       // an empty file name
+      {"--caller", "vt100", "-o", "s.png", "a"},  // unknown caller kind
       {"--caller=", "-o", "s.png", "a"},
-      {"--colour", "-o", "s.png", "a"},               // unknown option
-      {"--pages=yes", "-o", "s.png", "a"},            // a value where none goes
+      {"--colour", "-o", "s.png", "a"},     // unknown option
+      {"--pages=yes", "-o", "s.png", "a"},  // a value where none goes
       {"--bytes", "", "-o", "s.png", "a"},
   };
   for (const auto& args : cases) {
@@ -132,8 +132,11 @@ struct WritePreviewTest : ::testing::Test {
   test::TempDir dir;
   PreviewOptions options;
   std::ostringstream err;
-  CallerScreen screen{true, "", "one\n\rPress any key to continue!\n\r"
-                                "two\n\r", {33}};
+  CallerScreen screen{true,
+                      "",
+                      "one\n\rPress any key to continue!\n\r"
+                      "two\n\r",
+                      {33}};
   void SetUp() override { options.output = dir.path() + "/screen.png"; }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -157,7 +160,8 @@ TEST_F(WritePreviewTest, OnePictureOfAllTheBytes) {
 TEST_F(WritePreviewTest, OnePictureAPage) {
   options.pages = true;
   EXPECT_EQ(writePreview(options, screen, err), 0);
-  EXPECT_EQ(files(), (std::vector<std::string>{"screen-1.png", "screen-2.png"}));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"screen-1.png", "screen-2.png"}));
   EXPECT_EQ(test::readFileBytes(dir.path() + "/screen-1.png"),
             ansiPicture("one\n\rPress any key to continue!\n\r"));
   EXPECT_EQ(test::readFileBytes(dir.path() + "/screen-2.png"),

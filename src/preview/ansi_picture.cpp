@@ -27,7 +27,8 @@ class Drawing {
 
   std::string draw(std::string_view bytes) {
     // The library reads the buffer only; it asks for a writable pointer.
-    ctx_.buffer = reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data()));
+    ctx_.buffer =
+        reinterpret_cast<std::uint8_t*>(const_cast<char*>(bytes.data()));
     ctx_.length = bytes.size();
     ctx_.maplen = 0;
     if (ansilove_ansi(&ctx_, &options_) != 0) fail();

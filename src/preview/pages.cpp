@@ -2,8 +2,8 @@
 
 namespace doorman::preview {
 
-std::vector<std::string_view> cutPages(std::string_view bytes,
-                                       const std::vector<std::size_t>& pauseEnds) {
+std::vector<std::string_view> cutPages(
+    std::string_view bytes, const std::vector<std::size_t>& pauseEnds) {
   std::vector<std::string_view> pages;
   std::size_t start = 0;
   for (std::size_t end : pauseEnds) {

@@ -12,8 +12,8 @@ namespace doorman::preview {
 
 // Cuts `bytes` after each offset in `pauseEnds` (ascending, each at most
 // bytes.size()). An empty stretch after the last pause is no page.
-std::vector<std::string_view> cutPages(std::string_view bytes,
-                                       const std::vector<std::size_t>& pauseEnds);
+std::vector<std::string_view> cutPages(
+    std::string_view bytes, const std::vector<std::size_t>& pauseEnds);
 
 // "screen.png" and page 2 give "screen-2.png"; a name without an extension
 // gets "-2" at its end. Only the file name's last dot counts.

@@ -14,9 +14,9 @@ namespace doorman::preview {
 
 // The screen that the door would send this caller.
 struct CallerScreen {
-  bool shown = false;      // false: the door would show nothing
-  std::string reason;      // why not, when nothing is shown
-  std::string bytes;       // all that the caller would receive
+  bool shown = false;                  // false: the door would show nothing
+  std::string reason;                  // why not, when nothing is shown
+  std::string bytes;                   // all that the caller would receive
   std::vector<std::size_t> pauseEnds;  // where each pause's bytes end
 };
 

@@ -5,9 +5,9 @@ namespace doorman::preview {
 namespace {
 
 CallerKind callerKind(const std::string& value) {
-  if (value == "ansi") return CallerKind::ansi;
-  if (value == "plain") return CallerKind::plain;
-  if (value == "rip") return CallerKind::rip;
+  if (value == "ansi") return CallerKind::kAnsi;
+  if (value == "plain") return CallerKind::kPlain;
+  if (value == "rip") return CallerKind::kRip;
   throw UsageError("--caller takes ansi, plain or rip, not '" + value + "'");
 }
 
@@ -83,22 +83,22 @@ PreviewOptions parsePreviewOptions(const std::vector<std::string>& args) {
 
 std::string previewUsage() {
   return "Usage: doorman-preview [OPTION]... SYSTEMDIR DISPLAYDIR -o IMAGE.png\n"
-         "Draws the screen that doorman would show this caller as a PNG image.\n"
-         "SYSTEMDIR, DISPLAYDIR and the environment (DOORMAN_DRIVE_<X>,\n"
-         "DOORMAN_COM<n>) are the door's own; nothing is written but the image.\n"
+         "Draws the screen that doorman would show this caller as a PNG\n"
+         "image. SYSTEMDIR, DISPLAYDIR and the environment (DOORMAN_DRIVE_X,\n"
+         "DOORMAN_COMn) are the door's own, read and never written.\n"
          "\n"
          "  -o, --output IMAGE.png  the picture to write\n"
-         "      --bytes FILE        also write the bytes the caller would receive\n"
-         "      --caller KIND       draw for an ansi, plain or rip caller instead\n"
-         "                          of the drop file's kind\n"
-         "      --pages             one picture per page, cut at each pause:\n"
-         "                          IMAGE-1.png, IMAGE-2.png, ...\n"
+         "      --bytes FILE        also the bytes the caller would receive\n"
+         "      --caller KIND       draw for an ansi, plain or rip caller in\n"
+         "                          place of the drop file's kind\n"
+         "      --pages             one picture a page, cut after each\n"
+         "                          pause: IMAGE-1.png, IMAGE-2.png, ...\n"
          "  -h, --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"
-         "Exit status: 0 when the picture was written, 1 when the door would\n"
-         "show nothing (the reason is on standard error) or a file cannot be\n"
-         "written, 2 for a usage error.\n";
+         "Exit status: 0 when the pictures were written, 1 when the door\n"
+         "would show nothing (the reason is on standard error) or a file\n"
+         "cannot be written, 2 for a usage error.\n";
 }
 
 }  // namespace doorman::preview

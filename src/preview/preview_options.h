@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace doorman::preview {
+#include "tools/dry_run.h"
 
-// The kind of caller to draw the screen for, in place of the drop file's.
-enum class CallerKind { ansi, plain, rip };
+namespace doorman::preview {
 
 struct PreviewOptions {
   enum class Action { draw, help, version };
@@ -18,7 +17,7 @@ struct PreviewOptions {
   std::vector<std::string> doorArgs;
   std::string output;     // -o, --output: the picture (or the pages' base)
   std::string bytesPath;  // --bytes: the caller's bytes, when set
-  std::optional<CallerKind> caller;
+  std::optional<CallerKind> caller;  // in place of the drop file's kind
   bool pages = false;
 };
 
