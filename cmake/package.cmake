@@ -62,7 +62,10 @@ display screen (RIP, ANSI or plain), fills in the caller's name, alias and
 subscription date, turns colour codes into ANSI colours, sends the screen
 to the caller over the serial line, holds at the screen's pauses and
 returns to the board. The door itself prints nothing and always exits
-with status 0.")
+with status 0.
+.
+doorman-preview draws the screen that a caller would see as a PNG image,
+with libansilove, from the same command line and environment.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
