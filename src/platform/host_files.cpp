@@ -203,6 +203,15 @@ HostFiles::Target HostFiles::resolve(std::string_view dosPath) const {
   return target;
 }
 
+std::optional<std::string> HostFiles::hostDirectory(
+    std::string_view dosDir) const {
+  // resolve maps the directories of a file's path: any valid name stands
+  // for the file.
+  const Target target = resolve(std::string(dosDir) + "_");
+  if (!target.directoryFound) return std::nullopt;
+  return target.directory;
+}
+
 std::string HostFiles::findFile(std::string_view dosPath) {
   const Target target = resolve(dosPath);
   if (!target.directoryFound) return {};

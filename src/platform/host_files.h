@@ -35,6 +35,9 @@ class HostFiles : public Files {
   // empty (mode 0644 less the umask) under the name exactly as the path gives
   // it, and opened read-only.
   std::unique_ptr<InputFile> openShared(std::string_view dosPath) override;
+  // The host directory that a DOS directory path (ending in "\") names, or
+  // empty when a directory on the way is missing. A bad drive is a failure.
+  std::optional<std::string> hostDirectory(std::string_view dosDir) const;
   // The DOS paths of the files not created under Creation::kNever.
   const std::vector<std::string>& wouldCreate() const { return wouldCreate_; }
 

@@ -7,6 +7,7 @@
 #include "door/command_line.h"
 #include "door/door_driver.h"
 #include "platform/host_files.h"
+#include "tools/memory_input.h"
 
 namespace doorman {
 
@@ -70,28 +71,6 @@ class RecordingLink : public SerialLink {
   char key_;
 };
 
-class MemoryInput : public InputFile {
- public:
-  explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read(char* buffer, std::size_t n) override {
-    const std::size_t got = readAt(pos_, buffer, n);
-    pos_ += got;
-    return got;
-  }
-  std::size_t readAt(std::uint64_t offset, char* buffer,
-                     std::size_t n) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t got = std::min<std::uint64_t>(n, bytes_.size() - offset);
-    std::copy_n(bytes_.data() + offset, got, buffer);
-    return got;
-  }
-  std::uint64_t size() override { return bytes_.size(); }
-
- private:
-  std::string bytes_;
-  std::uint64_t pos_ = 0;
-};
-
 // The host's files, with one file (the drop file) served from memory.
 class SubstitutingFiles : public Files {
  public:
@@ -113,15 +92,6 @@ class SubstitutingFiles : public Files {
   std::string path_;
   std::string bytes_;
 };
-
-std::string readWhole(InputFile& file) {
-  std::string bytes;
-  char buffer[8192];
-  while (std::size_t got = file.read(buffer, sizeof buffer)) {
-    bytes.append(buffer, got);
-  }
-  return bytes;
-}
 
 // Puts `answer` in place of what drop-file read `read` took, keeping the
 // line end or comma that closed it.

@@ -1,0 +1,322 @@
+#include "check/check_report.h"
+
+#include <map>
+
+#include "door/command_line.h"
+#include "door/failure.h"
+#include "platform/host_files.h"
+#include "tools/dry_run.h"
+#include "tools/memory_input.h"
+
+namespace doorman {
+
+namespace {
+
+DirectoryReport directoryReport(const HostFiles& files, const Text& dos) {
+  DirectoryReport report;
+  report.dos = dos;
+  try {
+    report.host = files.hostDirectory(dos);
+    if (!report.host) report.problem = "the directory does not exist";
+  } catch (const Failure& failure) {
+    report.problem = failure.what();
+  }
+  return report;
+}
+
+// The bytes of a DOS path, or empty when it cannot be read now.
+std::optional<std::string> fileBytes(HostFiles& files, const Text& dosPath) {
+  try {
+    return readWhole(*files.openRead(dosPath));
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+}
+
+// What read `read` took of the drop file, without what closed it.
+std::string readText(const std::string& bytes, const DropRead& read) {
+  const std::size_t from = std::min<std::size_t>(read.start.offset, bytes.size());
+  std::size_t to = read.end ? std::min<std::size_t>(read.end->offset, bytes.size())
+                            : bytes.find('\r', from);
+  if (to == std::string::npos || to < from) to = bytes.size();
+  std::string_view taken(bytes.data() + from, to - from);
+  while (!taken.empty() &&
+         (taken.back() == '\n' || taken.back() == '\r' || taken.back() == ',')) {
+    taken.remove_suffix(1);
+  }
+  return escapedBytes(taken);
+}
+
+DropReport dropReport(const RunTrace& trace, const std::string& bytes) {
+  DropReport report;
+  report.path = *trace.dropFile;
+  for (const DropRead& read : trace.dropReads) {
+    DropValueReport value{read.index, read.name, read.start.line,
+                          readText(bytes, read), read.value};
+    if (!read.end) {
+      if (value.name.empty()) {
+        value.name = "read " + std::to_string(read.index) + " (not used)";
+      }
+      report.failed = value;
+    } else if (!read.name.empty()) {
+      report.values.push_back(value);
+    }
+  }
+  if (trace.drop) {
+    // The answers as the door took them.
+    for (DropValueReport& value : report.values) {
+      const bool* answer = value.name == "ANSI"           ? &trace.drop->ansi
+                           : value.name == "flow control" ? &trace.drop->ctsFlow
+                           : value.name == "RIP"          ? &trace.drop->rip
+                                                          : nullptr;
+      if (answer) value.value = *answer ? "yes" : "no";
+    }
+    report.portSpeed = trace.drop->portSpeed;
+    report.linkSpeed = trace.drop->linkSpeed;
+    report.ansi = trace.drop->ansi;
+    report.rip = trace.drop->rip;
+  }
+  return report;
+}
+
+Finding tokenFinding(const TokenFinding& token) {
+  Finding finding{token.line, token.column, "", ""};
+  const std::string& t = token.token;
+  switch (token.note) {
+    case TokenNote::kVanishes:
+      finding.kind = "token-vanishes";
+      finding.message = t + " is not a known token: it vanishes";
+      if (t.size() > 2) {
+        finding.message += ", and \"" + escapedBytes(t.substr(1, t.size() - 2)) +
+                           "\" with it";
+      }
+      break;
+    case TokenNote::kUnclosedKept:
+      finding.kind = "unclosed-kept";
+      finding.message =
+          "an \"@\" that is never closed: the rest of the line is shown as "
+          "it stands";
+      break;
+    case TokenNote::kUnclosedEnds:
+      finding.kind = "unclosed-ends";
+      finding.message =
+          "an \"@\" that is never closed follows other text: the display "
+          "ends here";
+      break;
+    case TokenNote::kColourDropped:
+      finding.kind = "colour-dropped";
+      finding.message = escapedBytes(t) +
+                        " vanishes: the caller has no ANSI, so colour codes "
+                        "are dropped";
+      break;
+    case TokenNote::kPause:
+      finding.kind = "pause";
+      finding.message = t + ": the display waits here for a key";
+      break;
+  }
+  return finding;
+}
+
+void addFileFindings(CheckReport& report, const FileFacts& facts) {
+  if (facts.lfCount > 0 && facts.crCount == 0) {
+    report.findings.push_back(
+        {0, std::nullopt, "lf-line-ends",
+         "the file has LF-only line ends (no CR): the door reads it as one "
+         "line"});
+  }
+  if (facts.zeroBytes > 0) {
+    report.findings.push_back(
+        {0, std::nullopt, "zero-bytes",
+         std::to_string(facts.zeroBytes) + " 0x00 byte" +
+             (facts.zeroBytes == 1 ? " is" : "s are") + " dropped"});
+  }
+  if (facts.ctrlZ) {
+    std::string message = "a Ctrl-Z at offset " + std::to_string(*facts.ctrlZ) +
+                          " ends the text: the " +
+                          std::to_string(facts.size - *facts.ctrlZ - 1) +
+                          " bytes after it are not shown";
+    if (facts.sauce) {
+      message += " (a SAUCE record: title \"" +
+                 escapedBytes(facts.sauce->title) + "\", author \"" +
+                 escapedBytes(facts.sauce->author) + "\", group \"" +
+                 escapedBytes(facts.sauce->group) + "\")";
+    }
+    report.findings.push_back({0, std::nullopt, "ctrl-z", message});
+  }
+}
+
+// Why nothing of the display is reached, from how far the run got.
+std::string earlyReason(const CheckReport& report, const RunTrace& trace,
+                        const RunSummary& summary) {
+  if (!trace.systemDir) {
+    return "the command line holds no blank: the door needs a system "
+           "directory and a display directory";
+  }
+  if (!trace.dropFile) return "the drop file cannot be read: " + summary.reason;
+  if (!trace.drop && report.drop && report.drop->failed) {
+    const DropValueReport& f = *report.drop->failed;
+    return "ZARNEX.SYS line " + std::to_string(f.line) + " (" + f.name +
+           "): " + summary.reason;
+  }
+  if (!trace.drop) return "the drop file: " + summary.reason;
+  if (!report.chosen) {
+    std::string names;
+    for (const std::string& name : report.tried) {
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    return "no display file: none of " + names + " exists";
+  }
+  if (!trace.user) return "the user record: " + summary.reason;
+  return summary.reason;
+}
+
+void decide(CheckReport& report, const DryRun& run) {
+  const RunTrace& trace = run.trace;
+  const RunSummary summary = trace.summary.value_or(RunSummary{});
+  report.result = std::string(resultName(summary.result));
+  report.runReason = summary.reason;
+  report.linesShown = summary.linesShown;
+  const bool failed = summary.result != RunEnding::kEnd;
+  const bool noCarrier = report.link && !report.link->usable &&
+                         summary.displayStarted && trace.linesRead >= 1 &&
+                         !(failed && summary.line == 1);
+  if (noCarrier) {
+    // The first send finds no carrier: line 1 reaches the local screen
+    // only.
+    report.verdict = "nothing";
+    report.reason = "line 1: " + report.link->problem;
+    report.endsAtLine = 1;
+    report.linesShown = 0;
+    report.result = "carrier-lost";
+    report.runReason = CarrierLost().what();
+    report.findings.push_back(
+        {1, std::nullopt, "ends", report.link->problem});
+    return;
+  }
+  if (failed && summary.displayStarted) {
+    report.endsAtLine = summary.line;
+    std::string where = "line " + std::to_string(summary.line);
+    for (const Finding& f : report.findings) {
+      if (f.line == summary.line && f.kind == "unclosed-ends" && f.column) {
+        where += ", column " + std::to_string(*f.column);
+      }
+    }
+    report.reason = where + ": " + summary.reason;
+    bool told = false;
+    for (const Finding& f : report.findings) {
+      told = told || (f.line == summary.line && f.kind == "unclosed-ends");
+    }
+    if (!told) {
+      report.findings.push_back(
+          {summary.line, std::nullopt, "ends", summary.reason});
+    }
+    report.verdict = summary.linesShown > 0 ? "partial" : "nothing";
+    return;
+  }
+  if (failed || !report.chosen) {
+    report.verdict = "nothing";
+    report.reason = earlyReason(report, trace, summary);
+    return;
+  }
+  if (summary.linesShown == 0) {
+    report.verdict = "nothing";
+    report.reason = "the display file holds no text";
+    return;
+  }
+  report.verdict = "whole";
+}
+
+}  // namespace
+
+std::string escapedBytes(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+CheckReport checkSetup(const std::vector<std::string>& args,
+                       const Environment& env) {
+  const DryRun run = dryRun(args, env);
+  const RunTrace& trace = run.trace;
+  HostFiles files(env, HostFiles::Creation::kNever);
+  CheckReport report;
+  report.commandLine = escapedBytes(commandLineText(args));
+  if (trace.systemDir) report.systemDir = directoryReport(files, *trace.systemDir);
+  if (trace.displayDir) {
+    report.displayDir = directoryReport(files, *trace.displayDir);
+  }
+  if (trace.dropFile) {
+    report.drop = dropReport(trace, fileBytes(files, *trace.dropFile).value_or(""));
+  }
+  for (const NameTried& tried : trace.namesTried) {
+    report.tried.push_back(tried.dosPath);
+  }
+  const Text chosen = trace.chosenDisplayFile();
+  if (!chosen.empty()) {
+    report.chosen = chosen;
+    if (auto bytes = fileBytes(files, *trace.displayDir + chosen)) {
+      report.displaySize = bytes->size();
+      report.facts = fileFacts(*bytes);
+    }
+  }
+  if (trace.userPlace) {
+    UserReport user;
+    user.record = trace.userPlace->number;
+    user.offset = trace.userPlace->offset;
+    user.pastEnd = trace.userPlace->bytesFound < kUserRecordSize;
+    user.wouldCreate = !run.wouldCreate.empty();
+    if (trace.user) {
+      user.read = true;
+      user.firstName = escapedBytes(trace.user->firstName);
+      user.lastName = escapedBytes(trace.user->lastName);
+      user.subscriptionDate = escapedBytes(trace.user->subscriptionDate);
+      user.alias = escapedBytes(trace.user->alias);
+    }
+    report.user = user;
+  }
+  report.local = trace.local;
+  if (trace.link) {
+    report.request = trace.link;
+    report.link = checkLink(env, *trace.link);
+  }
+  if (trace.drain && trace.drain->seconds) {
+    report.drainSeconds = *trace.drain->seconds;
+  }
+  if (trace.drain && trace.link && trace.drain->linkSpeed > 0) {
+    report.sendSeconds =
+        static_cast<double>(run.callerBytes.size()) * 10.0 / trace.drain->linkSpeed;
+  }
+  // Colour codes dropped are told once a line, with the first one's column.
+  std::map<long, std::size_t> droppedPerLine;
+  for (const TokenFinding& token : trace.tokens) {
+    if (token.note == TokenNote::kPause) ++report.pauses;
+    if (token.note == TokenNote::kColourDropped) {
+      if (droppedPerLine[token.line]++ > 0) continue;
+    }
+    report.findings.push_back(tokenFinding(token));
+  }
+  for (Finding& finding : report.findings) {
+    if (finding.kind != "colour-dropped") continue;
+    const std::size_t count = droppedPerLine[finding.line];
+    if (count > 1) {
+      finding.message = std::to_string(count) +
+                        " colour codes vanish: the caller has no ANSI, so "
+                        "colour codes are dropped";
+    }
+  }
+  if (report.facts) addFileFindings(report, *report.facts);
+  decide(report, run);
+  return report;
+}
+
+}  // namespace doorman

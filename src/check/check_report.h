@@ -1,0 +1,93 @@
+// What doorman-check reports for one setup, in the order it is told: the
+// directories, the drop file, the display file, the user record, the link,
+// the drain wait, the display line by line and the verdict. Built from the
+// door's own dry run (tools/dry_run.h) and a look at the files it read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/file_facts.h"
+#include "check/link_check.h"
+#include "platform/environment.h"
+
+namespace doorman {
+
+struct DirectoryReport {
+  std::string dos;                  // as the door takes it, ending in "\"
+  std::optional<std::string> host;  // empty: it does not exist
+  std::string problem;              // e.g. a drive that is not set
+};
+
+struct DropValueReport {
+  int read = 0;       // the read's number (from 1)
+  std::string name;   // what the door uses it for
+  long line = 0;      // where the read started
+  std::string text;   // the bytes it came from, escaped
+  std::string value;  // what the door made of it
+};
+
+struct DropReport {
+  std::string name = "ZARNEX.SYS";
+  std::string path;   // the DOS path read
+  std::vector<DropValueReport> values;
+  std::optional<DropValueReport> failed;  // the read that failed
+  std::int32_t portSpeed = 0;
+  std::int32_t linkSpeed = 0;
+  bool ansi = false;
+  bool rip = false;
+};
+
+struct UserReport {
+  int record = 0;
+  std::uint64_t offset = 0;
+  bool pastEnd = false;  // the record lies (partly) past the file's end
+  bool wouldCreate = false;
+  bool read = false;  // the fields below were taken
+  std::string firstName, lastName, subscriptionDate, alias;  // escaped
+};
+
+struct Finding {
+  long line = 0;                     // 0: the file as a whole
+  std::optional<std::size_t> column;
+  std::string kind;
+  std::string message;
+};
+
+struct CheckReport {
+  std::string commandLine;  // as the door takes it
+  std::optional<DirectoryReport> systemDir, displayDir;
+  std::optional<DropReport> drop;
+  std::vector<std::string> tried;  // DOS paths, in order
+  std::optional<std::string> chosen;
+  std::optional<std::uint64_t> displaySize;
+  std::optional<UserReport> user;
+  bool local = false;
+  std::optional<LinkCheck> link;
+  std::optional<LineRequest> request;
+  std::optional<int> drainSeconds;
+  std::optional<double> sendSeconds;
+  std::vector<Finding> findings;
+  std::optional<FileFacts> facts;
+  long linesShown = 0;
+  int pauses = 0;
+  std::string verdict;  // "whole", "partial" or "nothing"
+  std::string reason;   // empty when whole
+  std::optional<long> endsAtLine;
+  // The run's own words for how it ended (as the run log gives them).
+  std::string result;
+  std::string runReason;
+};
+
+// `args` and `env` as the door would get them.
+CheckReport checkSetup(const std::vector<std::string>& args,
+                       const Environment& env);
+
+// Bytes shown so that a 0x00 byte, a control byte or a byte above 127 is
+// visible as "\x00" ... "\xFF"; printable ASCII stays as it is (a
+// backslash too: DOS paths are full of them).
+std::string escapedBytes(std::string_view bytes);
+
+}  // namespace doorman

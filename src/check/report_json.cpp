@@ -1,0 +1,116 @@
+#include "check/report_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace doorman {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+template <typename T>
+ordered_json orNull(const std::optional<T>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+ordered_json directory(const std::optional<DirectoryReport>& dir) {
+  if (!dir) return nullptr;
+  return {{"dos", dir->dos}, {"host", orNull(dir->host)},
+          {"problem", dir->problem}};
+}
+
+ordered_json dropValue(const DropValueReport& v) {
+  return {{"read", v.read}, {"name", v.name}, {"line", v.line},
+          {"text", v.text}, {"value", v.value}};
+}
+
+ordered_json drop(const CheckReport& r) {
+  if (!r.drop) return nullptr;
+  ordered_json values = ordered_json::array();
+  for (const DropValueReport& v : r.drop->values) values.push_back(dropValue(v));
+  return {{"name", r.drop->name},
+          {"path", r.drop->path},
+          {"values", values},
+          {"failed", r.drop->failed ? dropValue(*r.drop->failed)
+                                    : ordered_json(nullptr)},
+          {"portSpeed", r.drop->portSpeed},
+          {"linkSpeed", r.drop->linkSpeed}};
+}
+
+ordered_json user(const CheckReport& r) {
+  if (!r.user) return nullptr;
+  const UserReport& u = *r.user;
+  ordered_json j = {{"record", u.record},
+                    {"offset", u.offset},
+                    {"pastEnd", u.pastEnd},
+                    {"wouldCreate", u.wouldCreate}};
+  if (u.read) {
+    j["firstName"] = u.firstName;
+    j["lastName"] = u.lastName;
+    j["subscriptionDate"] = u.subscriptionDate;
+    j["alias"] = u.alias;
+  }
+  return j;
+}
+
+ordered_json link(const CheckReport& r) {
+  if (r.local) return {{"kind", "local"}};
+  if (!r.link || !r.request) return nullptr;
+  return {{"kind", r.link->kind},
+          {"port", r.request->commPort},
+          {"line", r.link->line},
+          {"source", r.link->source},
+          {"speed", r.request->portSpeed},
+          {"flowControl", r.request->ctsFlow},
+          {"usable", r.link->usable},
+          {"problem", r.link->problem}};
+}
+
+ordered_json findings(const CheckReport& r) {
+  ordered_json list = ordered_json::array();
+  for (const Finding& f : r.findings) {
+    ordered_json j = {{"line", f.line == 0 ? ordered_json(nullptr)
+                                           : ordered_json(f.line)}};
+    if (f.column) j["column"] = *f.column;
+    j["kind"] = f.kind;
+    j["message"] = f.message;
+    list.push_back(j);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string reportJson(const CheckReport& r) {
+  ordered_json tried = ordered_json::array();
+  for (const std::string& t : r.tried) tried.push_back(t);
+  ordered_json j = {
+      {"verdict", r.verdict},
+      {"reason", r.reason},
+      {"endsAtLine", orNull(r.endsAtLine)},
+      {"commandLine", r.commandLine},
+      {"systemDir", directory(r.systemDir)},
+      {"displayDir", directory(r.displayDir)},
+      {"dropFile", drop(r)},
+      {"displayFile",
+       {{"tried", tried},
+        {"chosen", orNull(r.chosen)},
+        {"size", orNull(r.displaySize)}}},
+      {"user", user(r)},
+      {"link", link(r)},
+      {"drainSeconds", orNull(r.drainSeconds)},
+      {"sendSeconds", orNull(r.sendSeconds)},
+      {"findings", findings(r)},
+      {"linesShown", r.linesShown},
+      {"linesInFile", r.facts ? ordered_json(r.facts->lines)
+                              : ordered_json(nullptr)},
+      {"pauses", r.pauses},
+      {"result", r.result},
+      {"runReason", r.runReason},
+  };
+  // Texts are escaped to ASCII already; anything else is replaced rather
+  // than failing the dump.
+  return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace doorman

@@ -1,0 +1,226 @@
+#include "check/report_text.h"
+
+#include <cstdio>
+
+namespace doorman {
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(bool colour) : colour_(colour) {}
+
+  void heading(int step, const std::string& text) {
+    out_ += "\n" + paint("1", std::to_string(step) + ". " + text) + "\n";
+  }
+  void line(const std::string& text) { out_ += "   " + text + "\n"; }
+  void problem(const std::string& text) {
+    out_ += "   " + paint("31", "! " + text) + "\n";
+  }
+  void notReached() { line("(not reached)"); }
+  std::string paint(const char* code, const std::string& text) const {
+    if (!colour_) return text;
+    return std::string("\x1b[") + code + "m" + text + "\x1b[0m";
+  }
+  void raw(const std::string& text) { out_ += text; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  bool colour_;
+  std::string out_;
+};
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+void directories(Writer& w, const CheckReport& r) {
+  w.heading(1, "Directories");
+  if (!r.systemDir) {
+    w.problem("the command line " + quoted(r.commandLine) +
+              " holds no blank: the door needs SYSDIR and DISPDIR");
+    return;
+  }
+  const std::pair<const char*, const DirectoryReport*> dirs[] = {
+      {"system directory ", &*r.systemDir}, {"display directory", &*r.displayDir}};
+  for (const auto& [name, dir] : dirs) {
+    if (dir->host) {
+      w.line(std::string(name) + "  " + dir->dos + "  ->  " + *dir->host);
+    } else {
+      w.line(std::string(name) + "  " + dir->dos);
+      w.problem(dir->problem);
+    }
+  }
+}
+
+void dropFile(Writer& w, const CheckReport& r) {
+  w.heading(2, "Drop file");
+  if (!r.drop) {
+    if (r.systemDir) {
+      w.problem("ZARNEX.SYS cannot be read: " + r.runReason);
+    } else {
+      w.notReached();
+    }
+    return;
+  }
+  const DropReport& d = *r.drop;
+  w.line(d.name + " (" + d.path + ")");
+  for (const DropValueReport& v : d.values) {
+    w.line(padded(v.name, 17) + " " + padded(v.value, 8) + " line " +
+           padded(std::to_string(v.line), 3) + " " + quoted(v.text));
+  }
+  if (d.failed) {
+    w.problem("line " + std::to_string(d.failed->line) + " (" + d.failed->name +
+              ") " + quoted(d.failed->text) + ": " + r.runReason);
+  } else {
+    w.line("the port is set to " + std::to_string(d.portSpeed) +
+           " bit/s; the drain wait counts with " + std::to_string(d.linkSpeed) +
+           " bit/s");
+  }
+}
+
+void displayFile(Writer& w, const CheckReport& r) {
+  w.heading(3, "Display file");
+  if (r.tried.empty()) {
+    w.notReached();
+    return;
+  }
+  for (std::size_t i = 0; i < r.tried.size(); ++i) {
+    const bool found = r.chosen && i + 1 == r.tried.size();
+    w.line("tried " + padded(r.tried[i], 24) +
+           (found ? " found: " + *r.chosen : " missing"));
+  }
+  if (r.chosen) {
+    w.line("chosen " + *r.chosen +
+           (r.displaySize ? " (" + std::to_string(*r.displaySize) + " bytes)"
+                          : ""));
+  } else {
+    w.problem("no display file: the door ends without showing anything");
+  }
+}
+
+void userRecord(Writer& w, const CheckReport& r) {
+  w.heading(4, "User record");
+  if (!r.user) {
+    w.notReached();
+    return;
+  }
+  const UserReport& u = *r.user;
+  if (u.wouldCreate) {
+    w.line("MWORK\\USERS.DAT is missing: the door would create it empty");
+  }
+  w.line("record " + std::to_string(u.record) + " at offset " +
+         std::to_string(u.offset) +
+         (u.pastEnd ? " (past the end of the file: its missing bytes read as "
+                      "0x00)"
+                    : ""));
+  if (u.read) {
+    w.line("first name " + quoted(u.firstName) + ", last name " +
+           quoted(u.lastName));
+    w.line("subscription date " + quoted(u.subscriptionDate) + ", alias " +
+           quoted(u.alias));
+  } else {
+    w.problem(r.runReason);
+  }
+}
+
+void link(Writer& w, const CheckReport& r) {
+  w.heading(5, "Link");
+  if (r.local) {
+    w.line("local caller (serial port 0 or less): no link, the local screen "
+           "and keyboard");
+    return;
+  }
+  if (!r.link || !r.request) {
+    w.notReached();
+    return;
+  }
+  const LinkCheck& l = *r.link;
+  w.line("serial port " + std::to_string(r.request->commPort) + ": " + l.kind +
+         " " + l.line + " (" + l.source + ")");
+  w.line(r.request->portSpeed > 0
+             ? std::to_string(r.request->portSpeed) + " bit/s"
+             : std::string("the rate is left as it is"));
+  w.line(r.request->ctsFlow ? "hardware flow control (RTS/CTS)"
+                            : "no flow control");
+  if (!l.usable) w.problem(l.problem);
+}
+
+void drain(Writer& w, const CheckReport& r) {
+  w.heading(6, "Drain wait");
+  if (r.local) {
+    w.line("none: a local caller has no line to drain");
+    return;
+  }
+  if (!r.drainSeconds) {
+    w.notReached();
+    return;
+  }
+  std::string text = "the door waits " + std::to_string(*r.drainSeconds) +
+                     " s at the end for the line to drain";
+  w.line(text);
+  if (r.sendSeconds) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", *r.sendSeconds);
+    w.line("the screen takes " + std::string(seconds) + " s to send at " +
+           std::to_string(r.drop ? r.drop->linkSpeed : 0) +
+           " bit/s; a pause clears the drain wait");
+  }
+}
+
+void display(Writer& w, const CheckReport& r) {
+  w.heading(7, "Display");
+  if (!r.facts) {
+    w.notReached();
+    return;
+  }
+  for (const Finding& f : r.findings) {
+    std::string where =
+        f.line == 0 ? "file" : "line " + std::to_string(f.line);
+    if (f.column) where += ", column " + std::to_string(*f.column);
+    const std::string text = padded(where + ":", 20) + " " + f.message;
+    if (f.kind == "ends" || f.kind == "unclosed-ends" ||
+        f.kind == "lf-line-ends") {
+      w.problem(text);
+    } else {
+      w.line(text);
+    }
+  }
+  w.line("lines shown: " + std::to_string(r.linesShown) + " of " +
+         std::to_string(r.facts->lines) +
+         (r.facts->linesComplete ? "" : "+") + " in the file" +
+         (r.pauses ? "; pauses: " + std::to_string(r.pauses) : ""));
+}
+
+void verdict(Writer& w, const CheckReport& r) {
+  w.heading(8, "Verdict");
+  if (r.verdict == "whole") {
+    w.line(w.paint("32", "the whole screen is shown"));
+  } else if (r.verdict == "partial") {
+    w.line(w.paint("33", "the display ends early at line " +
+                             std::to_string(*r.endsAtLine) + ": " + r.reason));
+  } else {
+    w.line(w.paint("31", "nothing is shown: " + r.reason));
+  }
+}
+
+}  // namespace
+
+std::string reportText(const CheckReport& r, bool colour) {
+  Writer w(colour);
+  w.raw("doorman-check: " + r.commandLine + "\n");
+  directories(w, r);
+  dropFile(w, r);
+  displayFile(w, r);
+  userRecord(w, r);
+  link(w, r);
+  drain(w, r);
+  display(w, r);
+  verdict(w, r);
+  return w.take();
+}
+
+}  // namespace doorman
