@@ -245,8 +245,8 @@ std::string escapedBytes(std::string_view bytes) {
 }
 
 CheckReport checkSetup(const std::vector<std::string>& args,
-                       const Environment& env) {
-  const DryRun run = dryRun(args, env);
+                       const Environment& env, const DryRunOptions& options) {
+  const DryRun run = dryRun(args, env, options);
   const RunTrace& trace = run.trace;
   HostFiles files(env, HostFiles::Creation::kNever);
   CheckReport report;
