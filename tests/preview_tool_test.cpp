@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
+#include "check/check_report.h"
 #include "support/ansilove_command.h"
 #include "support/caller.h"
 #include "support/door_fixture.h"
+#include "support/fake_environment.h"
 
 namespace doorman::test {
 namespace {
@@ -66,6 +68,11 @@ struct PreviewToolTest : ::testing::Test {
     return sent;
   }
 
+  // The port the preview is told about: a terminal, as a usable device
+  // is; the dry run never opens it.
+  PtyPair port;
+  std::string portSetting = "DOORMAN_COM1=" + port.slavePath();
+
   RunResult preview(std::vector<std::string> args) {
     RunOptions options;
     options.program = DOORMAN_PREVIEW_BINARY;
@@ -73,8 +80,17 @@ struct PreviewToolTest : ::testing::Test {
     options.args.insert(options.args.end(), fixture->args.begin(),
                         fixture->args.end());
     options.env = fixture->env();
-    options.env.push_back("DOORMAN_COM1=/nonexistent/doorman-preview-port");
+    options.env.push_back(portSetting);
     return runDoorman(options);
+  }
+  // What doorman-check says is shown on the same setup.
+  CheckReport check() const {
+    std::map<std::string, std::string> env;
+    for (const std::string& e : fixture->env()) {
+      env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
+    }
+    env["DOORMAN_COM1"] = portSetting.substr(portSetting.find('=') + 1);
+    return checkSetup(fixture->args, fakeEnvironment(env));
   }
   std::string file(const std::string& name) const {
     return readFileBytes(out.path() + "/" + name);
@@ -191,14 +207,55 @@ TEST_F(PreviewToolTest, AnotherKindOfCallerIsDrawnAsTheDropFileWouldSetIt) {
   }
 }
 
-TEST_F(PreviewToolTest, ASetupThatShowsNothingGivesNoPicture) {
-  use(Board{"no display file", "Y", "N", {{"26.ans", "someone else\r\n"}}},
-      "1");
-  RunResult r = preview({"-o", out.path() + "/screen.png", "--bytes",
-                         out.path() + "/screen.bin"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err, "");
-  EXPECT_TRUE(fs::is_empty(out.path()));
+TEST_F(PreviewToolTest, ASetupThatShowsNothingGivesNoPictureAndCheckSaysWhy) {
+  const struct {
+    const char* name;
+    Board board;
+    std::string port;  // the DOORMAN_COM1 setting
+  } cases[] = {
+      {"no display file",
+       {"", "Y", "N", {{"26.ans", "someone else\r\n"}}},
+       ""},
+      {"an empty display file", {"", "Y", "N", {{"25.ans", "\x1a"}}}, ""},
+      {"the first line cannot be expanded",
+       {"", "Y", "N", {{"25.ans", std::string(40000, 'x') + "@USER@\r\n"}}},
+       ""},
+      // The first send finds no carrier: the caller gets nothing.
+      {"a device that does not exist",
+       {"", "Y", "N", {{"25.ans", "hello\r\n"}}},
+       "DOORMAN_COM1=/nonexistent/doorman-preview-port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    if (c.port.empty()) {
+      EXPECT_EQ(doorSends(c.board), "") << "the real door sends nothing";
+    } else {
+      portSetting = c.port;
+    }
+    use(c.board, "1");
+    const CheckReport verdict = check();
+    EXPECT_EQ(verdict.verdict, "nothing");
+    RunResult r = preview({"-o", out.path() + "/screen.png", "--bytes",
+                           out.path() + "/screen.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "doorman-preview: nothing is shown: " + verdict.reason +
+                         "\n");
+    EXPECT_TRUE(fs::is_empty(out.path()));
+  }
+}
+
+TEST_F(PreviewToolTest, ADisplayThatEndsEarlyIsDrawnUpToThere) {
+  const Board board{"ends early", "Y", "N",
+                    {{"25.ans", "shown\r\n" + std::string(40000, 'x') +
+                                    "@USER@\r\nnever\r\n"}}};
+  const std::string sent = doorSends(board);
+  EXPECT_EQ(sent, "shown\n\r");
+  EXPECT_EQ(check().verdict, "partial");
+  RunResult r = preview({"-o", out.path() + "/screen.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      samePicture(file("screen.png"), ansiloveCommandPicture(sent)));
 }
 
 TEST_F(PreviewToolTest, UsageErrorsExitWithTwo) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "check/check_report.h"
 #include "tools/dry_run.h"
 
 namespace doorman::preview {
@@ -23,12 +24,12 @@ CallerScreen callerScreen(const std::vector<std::string>& doorArgs,
         std::string_view(screen.bytes).substr(at).starts_with(lineEnd);
     screen.pauseEnds.push_back(closed ? at + lineEnd.size() : at);
   }
-  screen.shown = !screen.bytes.empty();
-  if (!screen.shown) {
-    const std::string reason =
-        run.trace.summary ? run.trace.summary->reason : "";
-    screen.reason = reason.empty() ? "the display file shows no line" : reason;
-  }
+  // Whether anything is shown, and why not, is doorman-check's verdict on
+  // the same setup: a line without carrier, for one, shows the caller
+  // nothing although the dry run sends every line.
+  const CheckReport check = checkSetup(doorArgs, env, options);
+  screen.shown = check.verdict != "nothing" && !screen.bytes.empty();
+  if (!screen.shown) screen.reason = check.reason;
   return screen;
 }
 
