@@ -134,6 +134,31 @@ TEST(PackageTest, DocumentsAndExamplesAreInstalled) {
   }
 }
 
+// The tools read the installed example where it lies: they write nothing.
+TEST(PackageTest, InstalledToolsWorkOnTheInstalledExample) {
+  const std::vector<std::string> env{
+      "DOORMAN_DRIVE_C=" + installed().path("share/doc/doorman/examples")};
+  const std::vector<std::string> args{"C:\\BBS", "C:\\DISPLAY"};
+  const std::string check = installed().path("bin/doorman-check");
+  if (fs::exists(check)) {
+    RunResult r = runTool(check, args, env);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("the whole screen is shown"), std::string::npos)
+        << r.out;
+  }
+  const std::string preview = installed().path("bin/doorman-preview");
+  if (fs::exists(preview)) {
+    TempDir out;
+    std::vector<std::string> previewArgs{"-o", out.path() + "/screen.png"};
+    previewArgs.insert(previewArgs.end(), args.begin(), args.end());
+    RunResult r = runTool(preview, previewArgs, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFileBytes(out.path() + "/screen.png") ==
+                readFileBytes(DOORMAN_SOURCE_DIR "/docs/example-screen.png"))
+        << "not the README's picture";
+  }
+}
+
 TEST(PackageTest, InstalledToolsTellTheProjectVersion) {
   bool any = false;
   for (const char* tool : {"doorman-check", "doorman-preview"}) {
