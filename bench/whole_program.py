@@ -34,6 +34,63 @@ class Broken(Exception):
     """A measurement that could not be taken."""
 
 
+# --- Budgets ----------------------------------------------------------------
+#
+# Every budget in one place: the figure it bounds, its limit, and why the
+# limit is what it is. Each section reports its figures against these keys.
+
+
+class Budget:
+    def __init__(self, figure, limit, holds, why):
+        self.figure = figure
+        self.limit = limit
+        self.holds = holds
+        self.why = why
+
+
+BUDGETS = {
+    "micro.no-at": Budget(
+        "expandLine on lines without @, against a memchr scan for CR and @",
+        "<= 3x", lambda ratio: ratio <= 3.0,
+        "most lines of a screen are plain; expanding them may cost little "
+        "more than finding their ends"),
+    "startup.vs-cat": Budget(
+        "start-up and a local run of a 4 KiB screen, against cat of it",
+        "<= 1.5x", lambda ratio: ratio <= 1.5,
+        "the door starts for every caller on every node; a small screen "
+        "must cost about what copying it costs"),
+    "big.throughput": Budget(
+        "a 256 MiB display file, local run to /dev/null",
+        ">= 300 MB/s", lambda rate: rate >= 300,
+        "a large screen must never be the slow part of a run"),
+    "big.rss": Budget(
+        "peak resident memory of that run",
+        "< 8 MiB", lambda kib: kib < 8 * 1024,
+        "the door streams its file: memory must not grow with its size"),
+    "pty.vs-cat": Budget(
+        "16 MiB over a pseudo-terminal to the last byte read, against cat",
+        "<= 1.25x", lambda ratio: ratio <= 1.25,
+        "a line that paces nothing should run at the kernel's speed"),
+    "idle.pause": Budget(
+        "processor time of one door during a 30 s remote pause",
+        "< 1 %", lambda pct: pct < 1.0,
+        "a waiting door must be all but free: sysops run many nodes"),
+    "idle.drain": Budget(
+        "processor time of one door during a 10 s drain wait",
+        "< 1 %", lambda pct: pct < 1.0,
+        "the drain wait sleeps like the pause"),
+    "many.cpu": Budget(
+        "200 doors in a remote pause, processor time of all together",
+        "< 5 %", lambda pct: pct < 5.0,
+        "a small machine hosting many nodes must stay idle while they wait"),
+    "many.latency": Budget(
+        "time from a key to that door's next output, worst of 200",
+        "< 60 ms", lambda seconds: seconds < 0.060,
+        "a sleeping door must still answer a key at once"),
+}
+
+
+
 # --- What the door is given ----------------------------------------------
 
 
@@ -90,6 +147,7 @@ class Tree:
 DOOR_ARGS = ["C:\\BBS", "C:\\DISPLAY"]
 
 
+
 # --- What the door makes of a display file --------------------------------
 
 
@@ -99,9 +157,19 @@ def colour(background, foreground):
             b";3" + str(foreground % 8).encode() + b"m")
 
 
+def colour_digit(char):
+    """A colour digit's value: a hex digit, anything else (or nothing) 0."""
+    try:
+        return int(char, 16)
+    except ValueError:
+        return 0
+
+
 def expand(line):
     """The door's expansion of a line that holds an "@", for the tokens
-    these inputs use: names, alias and colour codes."""
+    these inputs use: names, alias and colour codes. A colour code takes
+    four bytes of the line with its appended blank, fewer at its end."""
+    line += b" "
     out = bytearray()
     i = 0
     while True:
@@ -110,8 +178,8 @@ def expand(line):
             break
         out += line[i:p]
         if line[p + 1:p + 2] == b"X":
-            out += colour(int(line[p + 2:p + 3], 16),
-                          int(line[p + 3:p + 4], 16))
+            out += colour(colour_digit(line[p + 2:p + 3]),
+                          colour_digit(line[p + 3:p + 4]))
             i = p + 4
             continue
         q = line.find(b"@", p + 1)
@@ -120,7 +188,7 @@ def expand(line):
         token = line[p:q + 1]
         out += {b"@USER@": USER_NAME, b"@ALIAS@": USER_ALIAS}.get(token, b"")
         i = q + 1
-    out += line[i:] + b" "
+    out += line[i:]
     return bytes(out)
 
 
@@ -283,11 +351,16 @@ class Report:
     def figure(self, name, text):
         print("  %-48s %s" % (name, text), flush=True)
 
-    def budget(self, name, text, budget, holds):
+    def budget(self, key, name, text, value):
+        """Reports figure `name` (`value`, shown as `text`) against the
+        budget BUDGETS[key]."""
+        budget = BUDGETS[key]
+        holds = budget.holds(value)
         self.total += 1
         self.held += 1 if holds else 0
         print("  %-48s %-24s budget %-18s %s" %
-              (name, text, budget, "HOLDS" if holds else "FAILS"), flush=True)
+              (name, text, budget.limit, "HOLDS" if holds else "FAILS"),
+              flush=True)
 
 
 def heading(text):
@@ -315,8 +388,8 @@ def micro(build, base, door, report):
     if "expandLine/no-at" not in ratios:
         raise Broken("micro_bench printed no ratio for expandLine/no-at")
     ratio = ratios["expandLine/no-at"]
-    report.budget("expandLine, lines without @, vs memchr", "%.2fx" % ratio,
-                  "<= 3x", ratio <= 3.0)
+    report.budget("micro.no-at", "expandLine, lines without @, vs memchr",
+                  "%.2fx" % ratio, ratio)
 
 
 def startup(build, base, door, report):
@@ -344,7 +417,7 @@ def startup(build, base, door, report):
                   "%.3f ms" % (d * 1e3))
     report.figure("cat of the same file, median of %d runs" % len(cat_times),
                   "%.3f ms" % (c * 1e3))
-    report.budget("door / cat", "%.2fx" % (d / c), "<= 1.5x", d / c <= 1.5)
+    report.budget("startup.vs-cat", "door / cat", "%.2fx" % (d / c), d / c)
 
 
 def big_local(build, base, door, report):
@@ -369,10 +442,10 @@ def big_local(build, base, door, report):
     rate = size / wall / 1e6
     report.figure("file size", "%d bytes" % size)
     report.figure("wall time, median of 3 runs", "%.3f s" % wall)
-    report.budget("throughput (MB = 10^6 bytes)", "%.0f MB/s" % rate,
-                  ">= 300 MB/s", rate >= 300)
-    report.budget("peak resident memory (largest of 3)",
-                  "%.2f MiB" % (rss / 1024), "< 8 MiB", rss < 8 * 1024)
+    report.budget("big.throughput", "throughput (MB = 10^6 bytes)",
+                  "%.0f MB/s" % rate, rate)
+    report.budget("big.rss", "peak resident memory (largest of 3)",
+                  "%.2f MiB" % (rss / 1024), rss)
     os.unlink(tree.display)
 
 
@@ -429,7 +502,7 @@ def pty_throughput(build, base, door, report):
                   "%.3f s  (%.0f MB/s)" % (d, len(expected) / d / 1e6))
     report.figure("cat of the sent bytes, same, median of 3",
                   "%.3f s  (%.0f MB/s)" % (c, len(expected) / c / 1e6))
-    report.budget("door / cat", "%.2fx" % (d / c), "<= 1.25x", d / c <= 1.25)
+    report.budget("pty.vs-cat", "door / cat", "%.2fx" % (d / c), d / c)
 
 
 def cpu_percent(usage, wall):
@@ -479,13 +552,13 @@ def idle_cpu(build, base, door, report):
     report.figure("remote pause, whole run", "%.1f s wall, %.1f ms cpu" %
                   (pause_wall, 1e3 * (pause_usage.ru_utime +
                                       pause_usage.ru_stime)))
-    report.budget("remote pause (30 s)", "%.3f %% of a core" % pause_pct,
-                  "< 1 %", pause_pct < 1.0)
+    report.budget("idle.pause", "remote pause (30 s)",
+                  "%.3f %% of a core" % pause_pct, pause_pct)
     report.figure("drain wait, whole run", "%.1f s wall, %.1f ms cpu" %
                   (drain_wall, 1e3 * (drain_usage.ru_utime +
                                       drain_usage.ru_stime)))
-    report.budget("drain wait (10 s)", "%.3f %% of a core" % drain_pct,
-                  "< 1 %", drain_pct < 1.0)
+    report.budget("idle.drain", "drain wait (10 s)",
+                  "%.3f %% of a core" % drain_pct, drain_pct)
 
 
 def sched(pid):
@@ -544,13 +617,14 @@ def many_doors(build, base, door, report, doors=200, window=10.0):
                   "%.1f" % (runs / doors / wall))
     report.figure("processor time per wake-up",
                   "%.1f us" % (1e6 * cpu / max(runs, 1)))
-    report.budget("processor time of all %d, %.0f s window" % (doors, window),
-                  "%.3f %% of a core" % total_pct, "< 5 %", total_pct < 5.0)
+    report.budget("many.cpu",
+                  "processor time of all %d, %.0f s window" % (doors, window),
+                  "%.3f %% of a core" % total_pct, total_pct)
     report.figure("key to next output, median",
                   "%.3f ms" % (1e3 * statistics.median(latencies)))
     worst = max(latencies)
-    report.budget("key to next output, worst of %d" % doors,
-                  "%.3f ms" % (1e3 * worst), "< 60 ms", worst < 0.060)
+    report.budget("many.latency", "key to next output, worst of %d" % doors,
+                  "%.3f ms" % (1e3 * worst), worst)
 
 
 SECTIONS = [("micro", micro), ("startup", startup), ("big", big_local),

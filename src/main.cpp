@@ -5,18 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/command_line.h"
 #include "door/door_driver.h"
+#include "platform/console_claim.h"
 #include "platform/environment.h"
 #include "platform/host_files.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "platform/pc_clock.h"
+#include "platform/run_log.h"
 #include "platform/stop_signal.h"
-#include "serial/termios_link.h"
+#include "serial/caller_link.h"
 
 namespace {
 
@@ -66,11 +69,22 @@ int main(int argc, char** argv) {
     const Environment env = processEnvironment();
     PcClock clock(stop);
     HostFiles files(env);
-    LocalScreen screen(STDOUT_FILENO, stop);
-    LocalKeyboard keyboard(STDIN_FILENO, stop);
-    TermiosLink link(env, stop);
+    LocalScreen localScreen(STDOUT_FILENO, stop);
+    LocalKeyboard localKeyboard(STDIN_FILENO, stop);
+    // The caller's line tells the console what it takes of it.
+    ConsoleClaim claim = ConsoleClaim::kNone;
+    ClaimedScreen screen(localScreen, claim);
+    ClaimedKeyboard keyboard(localKeyboard, claim, STDIN_FILENO, stop);
+    CallerLink link(env, stop, &claim);
     DoorIo io{screen, keyboard, clock, files, link};
-    status = runDoor(io, commandLineText(args));
+    RunSettings settings;
+    settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+    // DOORMAN_LOG asks for one line about the run, written at its very end.
+    std::optional<RunLog> log;
+    if (auto target = env("DOORMAN_LOG"); target && !target->empty()) {
+      log.emplace(*target);
+    }
+    status = runDoor(io, commandLineText(args), settings, log ? &*log : nullptr);
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.
   }

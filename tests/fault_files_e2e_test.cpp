@@ -30,6 +30,7 @@ TEST_F(FaultTest, FilesThatCannotBeRead) {
   // as nobody for those cases.
   const bool root = ::geteuid() == 0;
   const bool asNobody = root && canRunAsNobody();
+  const ReachableCopy reachable(doormanBinary());
   struct Case {
     std::string label;
     std::string relative;  // the file as the fixture writes it
@@ -96,6 +97,7 @@ TEST_F(FaultTest, FilesThatCannotBeRead) {
         ASSERT_EQ(::chown(pty.slavePath().c_str(), kNobody, -1), 0);
         options.uid = kNobody;
         options.gid = kNobody;
+        options.program = reachable.path();
       }
       const Snapshot before = door.snapshot();
       options.timeoutMs = 10000;

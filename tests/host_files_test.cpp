@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "door/failure.h"
+#include "support/fake_environment.h"
+#include "support/temp_dir.h"
 
 namespace doorman {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fakeEnvironment;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -47,14 +50,6 @@ std::set<std::string> entries(const std::string& directory) {
   return names;
 }
 
-Environment fakeEnvironment(std::map<std::string, std::string> values) {
-  return [values](const std::string& name) -> std::optional<std::string> {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
-
 // A tree under a fresh temporary directory, mapped as drive C:
 //   Bbs/Disp/   25.ans 25.Ans 30.ANS 30.ans Welcome.Txt \x8e.ANS
 //               Link.Ans -> 25.ans, Gone.Ans -> missing, .hidden.ans,
@@ -65,9 +60,7 @@ Environment fakeEnvironment(std::map<std::string, std::string> values) {
 class HostFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/doorman-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = tmp_.path();
     disp_ = root_ + "/Bbs/Disp";
     fs::create_directories(disp_);
     fs::create_directories(disp_ + "/DirName.Ans");
@@ -87,16 +80,13 @@ class HostFilesTest : public ::testing::Test {
     ASSERT_EQ(::mkfifo((disp_ + "/Pipe.Ans").c_str(), 0644), 0);
   }
 
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
   HostFiles files() {
     return HostFiles(fakeEnvironment({{"DOORMAN_DRIVE_C", root_},
                                       {"DOORMAN_DRIVE_D", disp_ + "/"},
                                       {"DOORMAN_DRIVE_F", ""}}));
   }
 
+  test::TempDir tmp_;
   std::string root_;
   std::string disp_;
 };

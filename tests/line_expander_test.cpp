@@ -146,11 +146,21 @@ TEST(LineExpander, ResultIsLimitedTo32767Bytes) {
   // Without ANSI the codes vanish, so the same line is short.
   EXPECT_EQ(expandLine(fits + "g", user, false, pause), "abcdefg ");
 
-  // The appended blank counts too.
+  // The appended blank counts too, even where the tokens would shrink the
+  // line: the line with its blank must itself fit.
   EXPECT_EQ(
       expandLine(std::string(kMaxText - 1, 'x'), user, true, pause).size(),
       kMaxText);
   EXPECT_THROW(expandLine(std::string(kMaxText, 'x'), user, true, pause),
+               Failure);
+  EXPECT_EQ(expandLine("@@" + std::string(kMaxText - 3, 'z'), user, true,
+                       pause),
+            std::string(kMaxText - 3, 'z') + " ");
+  EXPECT_THROW(expandLine("@@" + std::string(kMaxText - 2, 'z'), user, true,
+                          pause),
+               Failure);
+  EXPECT_THROW(expandLine(std::string(kMaxText - 2, 'z') + "@X", user, false,
+                          pause),
                Failure);
   EXPECT_FALSE(pause);
 }

@@ -36,6 +36,18 @@ TEST_F(LocalRunTest, ShowsTheDisplayFileWithTokensExpanded) {
   EXPECT_EQ(r.err, "");
 }
 
+// A line of 32,767 bytes with an "@" cannot take the blank that expansion
+// appends: the display ends at that line. One byte shorter still shows.
+TEST_F(LocalRunTest, AFullLengthLineWithAnAtEndsTheDisplay) {
+  const std::string fits = "@@" + std::string(32764, 'y');
+  const std::string full = "@@" + std::string(32765, 'z');
+  door.display("25.ans", "before\r\n" + fits + "\r\n" + full + "\r\nafter\r\n");
+  RunResult r = door.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "before\r\n" + std::string(32764, 'y') + " \r\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(LocalRunTest, LineFeedsAndCarriageReturnsInsideALineShowAsNewLines) {
   door.display("25.ans", "a\nb\n\rc\r\n");
   RunResult r = door.run();
@@ -135,6 +147,20 @@ TEST(BadInputTest, EndsQuietlyWithNothingWritten) {
          ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
          ::rmdir((d.systemDir() + "/mwork").c_str());
        }},
+      {"unknown drop file setting",
+       [](DoorFixture& d) { d.dropFileSetting = "DOOR.SYS"; }},
+      {"blank drop file setting",
+       [](DoorFixture& d) { d.dropFileSetting = " "; }},
+      {"no DOOR32.SYS",
+       [](DoorFixture& d) { d.dropFileSetting = "DOOR32.SYS"; }},
+      {"DOOR32.SYS with a bad comm type",
+       [](DoorFixture& d) { d.door32(Door32Lines{.commType = "9"}.file()); }},
+      {"DOOR32.SYS with a handle that is not a number",
+       [](DoorFixture& d) { d.door32(Door32Lines{.handle = "x"}.file()); }},
+      {"DOOR32.SYS with record 0",
+       [](DoorFixture& d) { d.door32(Door32Lines{.record = "0"}.file()); }},
+      {"short DOOR32.SYS",
+       [](DoorFixture& d) { d.door32("0\n-1\n0\nHost\n25\nJOHN SMITH\n"); }},
   };
   for (const auto& c : cases) {
     DoorFixture door;

@@ -51,6 +51,17 @@ TEST_F(RemoteRunTest, CallerGetsEachLineWithLfCrAndSettingsComeBack) {
   EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
+TEST_F(RemoteRunTest, AFullLengthLineWithAnAtEndsTheDisplay) {
+  door.display("25.ans", "before\r\n@@" + std::string(32765, 'z') +
+                             "\r\nafter\r\n");
+  auto process = start();
+  EXPECT_EQ(pty.read(100, 1500), "before\n\r");
+  RunResult r = process->wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "before\r\n");
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
 TEST_F(RemoteRunTest, APauseWaitsForTheCallersKey) {
   door.display("25.ans", "one@MORE@\r\ntwo\r\n");
   auto process = start();

@@ -36,6 +36,12 @@ TEST(UserRecordTest, TakesTheRecordApart) {
       {record("A B\0"s, "\0XY\0"s), "A ", "B", "01/02/93\0"s, "\0XY"s},
       {record("A B\0"s, "J\0"s, "123456789"), "A ", "B", "123456789", "J"},
       {std::string(256, '\0'), "", "", std::string(9, '\0'), "\0"s},
+      // Short input reads as if 0x00 bytes followed; more than one record
+      // is one record.
+      {"JOHN DOE", "JOHN ", "DOE", std::string(9, '\0'), "\0"s},
+      {"", "", "", std::string(9, '\0'), "\0"s},
+      {record("A B\0"s) + "C D" + std::string(300, ' '), "A ", "B",
+       "01/02/93\0"s, "JS"},
   };
   for (const auto& c : cases) {
     UserInfo user = parseUserRecord(c.record);

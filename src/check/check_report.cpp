@@ -1,8 +1,12 @@
 #include "check/check_report.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 
 #include "door/command_line.h"
+#include "door/door32_file.h"
+#include "door/run_settings.h"
 #include "door/failure.h"
 #include "platform/host_files.h"
 #include "tools/dry_run.h"
@@ -79,17 +83,40 @@ DropReport dropReport(const RunTrace& trace, const std::string& bytes) {
   return report;
 }
 
+// DOOR32.SYS: each value with its line, as the reader noted them.
+DropReport door32Report(const Door32File& file, const Text& systemDir) {
+  DropReport report;
+  report.name = "DOOR32.SYS";
+  report.path = systemDir + "DOOR32.SYS";
+  const std::map<std::string, std::string> taken = {
+      {"commType", std::to_string(file.commType)},
+      {"handle", std::to_string(file.handle)},
+      {"baudRate", std::to_string(file.drop.baudRate)},
+      {"recordNumber", std::to_string(file.drop.recordNumber)},
+      {"emulation", std::to_string(file.emulation)},
+  };
+  for (const ValueSource& source : file.sources) {
+    auto it = taken.find(source.value);
+    const std::string raw = escapedBytes(source.raw);
+    report.values.push_back({source.line, source.value, source.line, raw,
+                             it == taken.end() ? raw : it->second});
+  }
+  report.portSpeed = file.drop.portSpeed;
+  report.linkSpeed = file.drop.linkSpeed;
+  report.ansi = file.drop.ansi;
+  report.rip = file.drop.rip;
+  return report;
+}
+
 Finding tokenFinding(const TokenFinding& token) {
   Finding finding{token.line, token.column, "", ""};
   const std::string& t = token.token;
   switch (token.note) {
     case TokenNote::kVanishes:
       finding.kind = "token-vanishes";
-      finding.message = t + " is not a known token: it vanishes";
-      if (t.size() > 2) {
-        finding.message += ", and \"" + escapedBytes(t.substr(1, t.size() - 2)) +
-                           "\" with it";
-      }
+      finding.message = escapedBytes(t) +
+                        " is not a known token: it vanishes, the word and "
+                        "both \"@\"";
       break;
     case TokenNote::kUnclosedKept:
       finding.kind = "unclosed-kept";
@@ -148,9 +175,16 @@ void addFileFindings(CheckReport& report, const FileFacts& facts) {
 // Why nothing of the display is reached, from how far the run got.
 std::string earlyReason(const CheckReport& report, const RunTrace& trace,
                         const RunSummary& summary) {
+  if (report.dropFileName.empty()) {
+    return "DOORMAN_DROPFILE names a drop file the door does not read (it "
+           "reads ZARNEX.SYS or DOOR32.SYS): the run ends at once";
+  }
   if (!trace.systemDir) {
     return "the command line holds no blank: the door needs a system "
            "directory and a display directory";
+  }
+  if (!trace.drop && report.dropFileName == "DOOR32.SYS") {
+    return "the drop file: " + summary.reason;
   }
   if (!trace.dropFile) return "the drop file cannot be read: " + summary.reason;
   if (!trace.drop && report.drop && report.drop->failed) {
@@ -255,9 +289,15 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   if (trace.displayDir) {
     report.displayDir = directoryReport(files, *trace.displayDir);
   }
-  if (trace.dropFile) {
+  if (trace.door32) {
+    report.drop = door32Report(*trace.door32, *trace.systemDir);
+  } else if (trace.dropFile) {
     report.drop = dropReport(trace, fileBytes(files, *trace.dropFile).value_or(""));
   }
+  const DropFileKind kind = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+  report.dropFileName = kind == DropFileKind::kDoor32   ? "DOOR32.SYS"
+                        : kind == DropFileKind::kZarnex ? "ZARNEX.SYS"
+                                                        : "";
   for (const NameTried& tried : trace.namesTried) {
     report.tried.push_back(tried.dosPath);
   }
@@ -269,11 +309,16 @@ CheckReport checkSetup(const std::vector<std::string>& args,
       report.facts = fileFacts(*bytes);
     }
   }
-  if (trace.userPlace) {
+  if (trace.userPlace || (trace.door32 && trace.user)) {
     UserReport user;
-    user.record = trace.userPlace->number;
-    user.offset = trace.userPlace->offset;
-    user.pastEnd = trace.userPlace->bytesFound < kUserRecordSize;
+    user.fromDropFile = !trace.userPlace;
+    if (trace.userPlace) {
+      user.record = trace.userPlace->number;
+      user.offset = trace.userPlace->offset;
+      user.pastEnd = trace.userPlace->bytesFound < kUserRecordSize;
+    } else {
+      user.record = trace.drop->recordNumber;
+    }
     user.wouldCreate = !run.wouldCreate.empty();
     if (trace.user) {
       user.read = true;
@@ -316,6 +361,14 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   }
   if (report.facts) addFileFindings(report, *report.facts);
   decide(report, run);
+  // Line by line, then what concerns the file as a whole.
+  std::stable_sort(report.findings.begin(), report.findings.end(),
+                   [](const Finding& a, const Finding& b) {
+                     const long la = a.line == 0 ? LONG_MAX : a.line;
+                     const long lb = b.line == 0 ? LONG_MAX : b.line;
+                     return la < lb;
+                   });
+  report.bytesSent = run.callerBytes.size();
   return report;
 }
 

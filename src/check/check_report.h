@@ -47,6 +47,7 @@ struct UserReport {
   bool pastEnd = false;  // the record lies (partly) past the file's end
   bool wouldCreate = false;
   bool read = false;  // the fields below were taken
+  bool fromDropFile = false;  // DOOR32.SYS gave the names; no user file
   std::string firstName, lastName, subscriptionDate, alias;  // escaped
 };
 
@@ -59,6 +60,8 @@ struct Finding {
 
 struct CheckReport {
   std::string commandLine;  // as the door takes it
+  std::string dropFileName;  // the drop file the run asks for; empty: none
+                             // that the door reads
   std::optional<DirectoryReport> systemDir, displayDir;
   std::optional<DropReport> drop;
   std::vector<std::string> tried;  // DOS paths, in order
@@ -69,7 +72,8 @@ struct CheckReport {
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;
   std::optional<int> drainSeconds;
-  std::optional<double> sendSeconds;
+  std::optional<double> sendSeconds;  // for the bytes below
+  std::uint64_t bytesSent = 0;  // what the caller would receive
   std::vector<Finding> findings;
   std::optional<FileFacts> facts;
   long linesShown = 0;

@@ -6,23 +6,12 @@
 
 #include <climits>
 
-#include "serial/termios_link.h"
+#include "serial/caller_link.h"
+#include "serial/line_value.h"
 
 namespace doorman {
 
 namespace {
-
-bool startsWith(const std::string& text, const char* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
-// Values that name a line in some other way than a path.
-bool namesAnotherKind(const std::string& value) {
-  return value == "stdio" || startsWith(value, "stdio,") ||
-         startsWith(value, "fd:") || startsWith(value, "tcp:") ||
-         value.find(",telnet") != std::string::npos ||
-         value.find(",utf8") != std::string::npos;
-}
 
 // Whether the character device is a terminal, from the kernel's device
 // classes: Unix98 pseudo-terminal slaves, or a device sysfs files as tty.
@@ -48,14 +37,27 @@ LinkCheck checkLink(const Environment& env, const LineRequest& request) {
                  : request.hostLine.empty() ? "default"
                                             : "drop file";
   check.line = portDevice(env, request.commPort, request.hostLine);
-  if (namesAnotherKind(check.line)) {
-    check.kind = "not a device path";
-    check.problem = "\"" + check.line +
-                    "\" is not a device path, and this door opens only "
-                    "device paths: it would see no carrier";
-    return check;
+  const LineValue value = parseLineValue(check.line);
+  check.description = describeLineValue(value);
+  switch (value.kind) {
+    case LineKind::kStdio:
+    case LineKind::kDescriptor:
+    case LineKind::kTcp:
+      check.kind = value.kind == LineKind::kStdio        ? "stdio"
+                   : value.kind == LineKind::kDescriptor ? "descriptor"
+                                                         : "tcp";
+      check.usable = true;
+      return check;
+    case LineKind::kUnusable:
+      check.kind = "unusable";
+      check.problem = value.problem + ": the door would see no carrier";
+      return check;
+    case LineKind::kDevice:
+      break;
   }
   check.kind = "device";
+  check.checked = true;
+  check.line = value.device;
   struct stat st {};
   if (check.line.empty() || ::stat(check.line.c_str(), &st) != 0) {
     check.problem = "the device " + check.line +

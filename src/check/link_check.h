@@ -1,8 +1,9 @@
 // What doorman-check says about the caller's line, found without opening
-// it: the door opens the line named by DOORMAN_COM<n> (else /dev/ttyS<n-1>),
-// and a line it cannot open or set up has no carrier, so the display stops
-// at the first line sent. A device is only looked at (it exists, it is a
-// terminal); opening one could raise its modem lines.
+// it: the door opens the line named by DOORMAN_COM<n> (else the one the drop
+// file names, else /dev/ttyS<n-1>), and a line it cannot open or set up has
+// no carrier, so the display stops at the first line sent. A device is only
+// looked at (it exists, it is a terminal); opening one could raise its modem
+// lines. stdio, fd:N and tcp: are described, not used.
 #pragma once
 
 #include <string>
@@ -13,13 +14,13 @@
 namespace doorman {
 
 struct LinkCheck {
-  // "device", or "not a device path" for a value naming another kind of
-  // line (stdio, fd:N, tcp:HOST:PORT, or one with a ",telnet" or ",utf8"
-  // suffix), which this door cannot use.
+  // "device", "stdio", "descriptor", "tcp" or "unusable".
   std::string kind;
-  std::string line;    // the device path or the value as set
+  std::string line;    // the value as set (or the default device)
+  std::string description;  // the line in plain words
   std::string source;  // "DOORMAN_COM1", "drop file" or "default"
-  bool usable = false;
+  bool usable = false;  // as far as can be told without opening it
+  bool checked = false;  // a device looked at; the others are not tried
   std::string problem;  // plain words; empty when usable
 };
 

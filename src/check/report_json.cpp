@@ -43,7 +43,8 @@ ordered_json user(const CheckReport& r) {
   ordered_json j = {{"record", u.record},
                     {"offset", u.offset},
                     {"pastEnd", u.pastEnd},
-                    {"wouldCreate", u.wouldCreate}};
+                    {"wouldCreate", u.wouldCreate},
+                    {"fromDropFile", u.fromDropFile}};
   if (u.read) {
     j["firstName"] = u.firstName;
     j["lastName"] = u.lastName;
@@ -59,10 +60,12 @@ ordered_json link(const CheckReport& r) {
   return {{"kind", r.link->kind},
           {"port", r.request->commPort},
           {"line", r.link->line},
+          {"description", r.link->description},
           {"source", r.link->source},
           {"speed", r.request->portSpeed},
           {"flowControl", r.request->ctsFlow},
           {"usable", r.link->usable},
+          {"checked", r.link->checked},
           {"problem", r.link->problem}};
 }
 
@@ -100,6 +103,7 @@ std::string reportJson(const CheckReport& r) {
       {"link", link(r)},
       {"drainSeconds", orNull(r.drainSeconds)},
       {"sendSeconds", orNull(r.sendSeconds)},
+      {"bytesSent", r.bytesSent},
       {"findings", findings(r)},
       {"linesShown", r.linesShown},
       {"linesInFile", r.facts ? ordered_json(r.facts->lines)

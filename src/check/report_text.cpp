@@ -39,6 +39,10 @@ std::string padded(std::string text, std::size_t width) {
 
 void directories(Writer& w, const CheckReport& r) {
   w.heading(1, "Directories");
+  if (r.dropFileName.empty()) {
+    w.problem("DOORMAN_DROPFILE names a drop file the door does not read");
+    return;
+  }
   if (!r.systemDir) {
     w.problem("the command line " + quoted(r.commandLine) +
               " holds no blank: the door needs SYSDIR and DISPDIR");
@@ -60,7 +64,7 @@ void dropFile(Writer& w, const CheckReport& r) {
   w.heading(2, "Drop file");
   if (!r.drop) {
     if (r.systemDir) {
-      w.problem("ZARNEX.SYS cannot be read: " + r.runReason);
+      w.problem(r.dropFileName + " cannot be read: " + r.runReason);
     } else {
       w.notReached();
     }
@@ -69,8 +73,10 @@ void dropFile(Writer& w, const CheckReport& r) {
   const DropReport& d = *r.drop;
   w.line(d.name + " (" + d.path + ")");
   for (const DropValueReport& v : d.values) {
+    const bool yesNo = v.value == "yes" || v.value == "no";
     w.line(padded(v.name, 17) + " " + padded(v.value, 8) + " line " +
-           padded(std::to_string(v.line), 3) + " " + quoted(v.text));
+           padded(std::to_string(v.line), 3) + " " + quoted(v.text) +
+           (yesNo || v.text == v.value ? "" : "  (read as " + v.value + ")"));
   }
   if (d.failed) {
     w.problem("line " + std::to_string(d.failed->line) + " (" + d.failed->name +
@@ -109,14 +115,19 @@ void userRecord(Writer& w, const CheckReport& r) {
     return;
   }
   const UserReport& u = *r.user;
-  if (u.wouldCreate) {
+  if (u.fromDropFile) {
+    w.line("record " + std::to_string(u.record) +
+           ": the names come from DOOR32.SYS; the user file is not read");
+  } else if (u.wouldCreate) {
     w.line("MWORK\\USERS.DAT is missing: the door would create it empty");
   }
-  w.line("record " + std::to_string(u.record) + " at offset " +
-         std::to_string(u.offset) +
-         (u.pastEnd ? " (past the end of the file: its missing bytes read as "
-                      "0x00)"
-                    : ""));
+  if (!u.fromDropFile) {
+    w.line("record " + std::to_string(u.record) + " at offset " +
+           std::to_string(u.offset) +
+           (u.pastEnd ? " (past the end of the file: its missing bytes read "
+                        "as 0x00)"
+                      : ""));
+  }
   if (u.read) {
     w.line("first name " + quoted(u.firstName) + ", last name " +
            quoted(u.lastName));
@@ -139,8 +150,11 @@ void link(Writer& w, const CheckReport& r) {
     return;
   }
   const LinkCheck& l = *r.link;
-  w.line("serial port " + std::to_string(r.request->commPort) + ": " + l.kind +
-         " " + l.line + " (" + l.source + ")");
+  w.line("serial port " + std::to_string(r.request->commPort) + ": " +
+         l.description + " (" + l.source + ": " + l.line + ")");
+  if (l.usable && !l.checked) {
+    w.line("(described, not tried: the check opens no line)");
+  }
   w.line(r.request->portSpeed > 0
              ? std::to_string(r.request->portSpeed) + " bit/s"
              : std::string("the rate is left as it is"));
@@ -164,9 +178,9 @@ void drain(Writer& w, const CheckReport& r) {
   w.line(text);
   if (r.sendSeconds) {
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", *r.sendSeconds);
-    w.line("the screen takes " + std::string(seconds) + " s to send at " +
-           std::to_string(r.drop ? r.drop->linkSpeed : 0) +
+    std::snprintf(seconds, sizeof seconds, "%.2f", *r.sendSeconds);
+    w.line("the " + std::to_string(r.bytesSent) + " bytes sent take " +
+           seconds + " s at " + std::to_string(r.drop ? r.drop->linkSpeed : 0) +
            " bit/s; a pause clears the drain wait");
   }
 }
@@ -200,8 +214,7 @@ void verdict(Writer& w, const CheckReport& r) {
   if (r.verdict == "whole") {
     w.line(w.paint("32", "the whole screen is shown"));
   } else if (r.verdict == "partial") {
-    w.line(w.paint("33", "the display ends early at line " +
-                             std::to_string(*r.endsAtLine) + ": " + r.reason));
+    w.line(w.paint("33", "the display ends early, at " + r.reason));
   } else {
     w.line(w.paint("31", "nothing is shown: " + r.reason));
   }

@@ -6,6 +6,7 @@
 #include "door/command_line.h"
 #include "door/display_choice.h"
 #include "door/display_loop.h"
+#include "door/door32_file.h"
 #include "door/drain_estimate.h"
 #include "door/failure.h"
 #include "door/text_file_reader.h"
@@ -18,8 +19,11 @@ constexpr int kCarrierWatch = 2;
 
 // The run up to the end of the display file. Files opened here close as
 // the stack unwinds, before the shutdown path goes on.
-void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
+void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
+                 const RunSettings& settings) {
   RunObserver* const observer = state.observer;
+  if (settings.dropFile == DropFileKind::kUnknown) return;
+  const bool door32 = settings.dropFile == DropFileKind::kDoor32;
   Directories dirs = splitDirectories(commandLine);
   if (dirs.systemDir.empty() || dirs.displayDir.empty()) return;
   state.localMode = false;
@@ -28,14 +32,24 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
 
   if (observer) observer->directoriesTaken(state.systemDir, state.displayDir);
 
-  state.drop = readDropFile(p.files, state.systemDir, observer);
+  if (door32) {
+    // DOOR32.SYS carries the caller's names: the user file stays closed.
+    Door32File file = readDoor32File(p.files, state.systemDir);
+    if (observer) observer->door32Read(file);
+    state.drop = file.drop;
+    state.user = file.user;
+  } else {
+    state.drop = readDropFile(p.files, state.systemDir, observer);
+  }
   // The display file is chosen before the user file is read, so a missing
   // display file leaves the user file untouched.
   state.displayFileName =
       chooseDisplayFile(p.files, state.displayDir, state.drop, observer);
   if (state.displayFileName.empty()) return;
-  state.user = readUserRecord(p.files, state.systemDir,
-                              state.drop.recordNumber, observer);
+  if (!door32) {
+    state.user = readUserRecord(p.files, state.systemDir,
+                                state.drop.recordNumber, observer);
+  }
   if (observer) observer->userTaken(state.user);
 
   if (state.drop.commPort > 0) {
@@ -60,10 +74,14 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine) {
                              estimate);
   }
   // The estimate only serves the remote drain wait: a local run whose host
-  // writes no speeds goes on without one.
-  if (!estimate && !state.localMode) throw Failure(
+  // writes no speeds goes on without one, and so does a DOOR32.SYS run
+  // whose host does not know the speed (0).
+  const bool speedUnknown = door32 && state.drop.linkSpeed == 0;
+  if (!estimate && !state.localMode && !speedUnknown) {
+    throw Failure(
         "the connection speed gives no drain time (a speed of 0, or a time "
         "out of range)");
+  }
   state.drainSeconds = estimate.value_or(0);
 
   runDisplayLoop(state, p, display);
@@ -98,13 +116,14 @@ void noteEnd(RunSummary& summary, const RunState& state, RunEnding result,
 
 }  // namespace
 
-int runDoor(DoorIo& p, const Text& commandLine, RunObserver* observer) {
+int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
+            RunObserver* observer) {
   RunState state;
   state.observer = observer;
   RunSummary summary;
   bool hostStopped = false;
   try {
-    runSequence(state, p, commandLine);
+    runSequence(state, p, commandLine, settings);
   } catch (const HostStop& stop) {
     hostStopped = true;
     noteEnd(summary, state, RunEnding::kStopped, stop.what());

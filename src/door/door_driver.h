@@ -6,15 +6,18 @@
 
 #include "door/io/door_io.h"
 #include "door/run_observer.h"
+#include "door/run_settings.h"
 #include "door/run_state.h"
 #include "door/text.h"
 
 namespace doorman {
 
-// Runs the door on `commandLine` (as commandLineText gives it) and returns
-// the exit status, which is always 0. An observer is told each step, and
-// last, after the shutdown path, how the run ended.
+// Runs the door on `commandLine` (as commandLineText gives it) with the
+// host's `settings` and returns the exit status, which is always 0. An
+// observer is told each step, and last, after the shutdown path, how the
+// run ended.
 int runDoor(DoorIo& io, const Text& commandLine,
+            const RunSettings& settings = {},
             RunObserver* observer = nullptr);
 
 }  // namespace doorman

@@ -18,6 +18,8 @@
 
 namespace doorman {
 
+struct Door32File;
+
 // How a run ended.
 enum class RunEnding { kEnd, kFailure, kCarrierLost, kStopped, kInputEnded };
 
@@ -57,6 +59,9 @@ class RunObserver {
   virtual void dropReadEnded(int /*index*/, ReadPosition /*end*/,
                              std::string_view /*value*/) {}
   virtual void dropFileRead(const DropFileInfo& /*info*/) {}
+  // DOOR32.SYS, read in place of ZARNEX.SYS, with where each value came
+  // from.
+  virtual void door32Read(const Door32File& /*file*/) {}
   // One display file name looked for, and the stored name found (empty:
   // none).
   virtual void displayNameTried(const Text& /*dosPath*/,

@@ -29,6 +29,11 @@ void RunTrace::dropReadEnded(int, ReadPosition end, std::string_view value) {
 
 void RunTrace::dropFileRead(const DropFileInfo& info) { drop = info; }
 
+void RunTrace::door32Read(const Door32File& file) {
+  door32 = file;
+  drop = file.drop;
+}
+
 void RunTrace::displayNameTried(const Text& dosPath, const Text& found) {
   namesTried.push_back({dosPath, found});
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/door32_file.h"
 #include "door/run_observer.h"
 
 namespace doorman {
@@ -49,6 +50,7 @@ class RunTrace : public RunObserver {
   std::optional<Text> dropFile;   // the DOS path opened
   std::vector<DropRead> dropReads;
   std::optional<DropFileInfo> drop;
+  std::optional<Door32File> door32;
   std::vector<NameTried> namesTried;
   std::optional<UserRecordPlace> userPlace;
   std::optional<UserInfo> user;
@@ -69,6 +71,7 @@ class RunTrace : public RunObserver {
   void dropReadEnded(int index, ReadPosition end,
                      std::string_view value) override;
   void dropFileRead(const DropFileInfo& info) override;
+  void door32Read(const Door32File& file) override;
   void displayNameTried(const Text& dosPath, const Text& found) override;
   void userRecordRead(std::int16_t number, std::uint64_t offset,
                       std::size_t bytesFound) override;

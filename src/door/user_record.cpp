@@ -1,5 +1,6 @@
 #include "door/user_record.h"
 
+#include <array>
 #include <string>
 
 #include "door/failure.h"
@@ -7,7 +8,12 @@
 
 namespace doorman {
 
-UserInfo parseUserRecord(std::string_view record) {
+UserInfo parseUserRecord(std::string_view bytes) {
+  // Exactly one record: missing bytes read as 0x00, as they do past the end
+  // of the file, and bytes beyond it belong to the next record.
+  std::array<char, kUserRecordSize> padded{};
+  bytes.copy(padded.data(), padded.size());
+  const std::string_view record(padded.data(), padded.size());
   // Positions below count from 1, as the record's layout is described.
   auto position = [&](char c, std::size_t from) -> std::size_t {
     std::size_t at = record.find(c, from - 1);

@@ -22,8 +22,9 @@ struct UserInfo {
 
 inline constexpr std::size_t kUserRecordSize = 256;
 
-// Takes one record's 256 bytes apart. Throws Failure when the first 0x00
-// lies before the first blank or is missing, or the alias has no end.
+// Takes one record apart: the first 256 bytes of `record`, any of them that
+// are missing read as 0x00. Throws Failure when the first 0x00 lies before
+// the first blank or is missing, or the alias has no end.
 UserInfo parseUserRecord(std::string_view record);
 
 // Opens `systemDir` (ending in "\") followed by MWORK\USERS.DAT shared and

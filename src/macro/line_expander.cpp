@@ -53,7 +53,10 @@ void expandLineInto(std::string_view line, const UserInfo& user, bool ansi,
   };
 
   out.clear();
-  out.reserve(length < kMaxText ? length : kMaxText);
+  // The line with its blank is itself a text: a line of 32767 bytes cannot
+  // take the blank, whatever its tokens would leave of it.
+  checkTextLength(length);
+  out.reserve(length);
   std::size_t pos = 0;  // start of the text not yet consumed
   for (;;) {
     const std::size_t p = line.find('@', pos);

@@ -127,13 +127,14 @@ std::optional<std::string> dropFileFor(Files& files, const RunTrace& first,
   return bytes;
 }
 
-void runOnce(DryRun& run, Files& files, const Text& commandLine, char key) {
+void runOnce(DryRun& run, Files& files, const Text& commandLine,
+             const RunSettings& settings, char key) {
   RecordingScreen screen(run);
   AnsweringKeyboard keyboard(run);
   JumpingClock clock;
   RecordingLink link(run, key);
   DoorIo io{screen, keyboard, clock, files, link};
-  run.status = runDoor(io, commandLine, &run.trace);
+  run.status = runDoor(io, commandLine, settings, &run.trace);
 }
 
 }  // namespace
@@ -141,12 +142,16 @@ void runOnce(DryRun& run, Files& files, const Text& commandLine, char key) {
 DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
               const DryRunOptions& options) {
   const Text commandLine = commandLineText(args);
+  RunSettings settings;
+  settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
   DryRun run;
-  if (options.caller) {
+  // The caller kind is put in place of ZARNEX.SYS's answers; DOOR32.SYS
+  // runs as it is.
+  if (options.caller && settings.dropFile == DropFileKind::kZarnex) {
     // A first run finds where the drop file gives its answers.
     DryRun first;
     HostFiles files(env, HostFiles::Creation::kNever);
-    runOnce(first, files, commandLine, options.key);
+    runOnce(first, files, commandLine, settings, options.key);
     std::optional<std::string> drop;
     try {
       drop = dropFileFor(files, first.trace, *options.caller);
@@ -157,13 +162,13 @@ DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
       HostFiles host(env, HostFiles::Creation::kNever);
       SubstitutingFiles substituted(host, *first.trace.dropFile,
                                     std::move(*drop));
-      runOnce(run, substituted, commandLine, options.key);
+      runOnce(run, substituted, commandLine, settings, options.key);
       run.wouldCreate = host.wouldCreate();
       return run;
     }
   }
   HostFiles files(env, HostFiles::Creation::kNever);
-  runOnce(run, files, commandLine, options.key);
+  runOnce(run, files, commandLine, settings, options.key);
   run.wouldCreate = files.wouldCreate();
   return run;
 }

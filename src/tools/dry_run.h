@@ -1,5 +1,5 @@
 // A dry run of the door for the companion tools: the door's own runDoor on
-// a command line and environment, with nothing touched outside. Files are
+// a command line and environment (DOORMAN_DRIVE_<X>, DOORMAN_DROPFILE), with nothing touched outside. Files are
 // read but never written (a user file the door would create is only noted),
 // the caller's line opens nothing (it records the request and every byte
 // the caller would receive, and a key answers each pause at once), the
@@ -27,7 +27,7 @@ enum class CallerKind { kPlain, kAnsi, kRip };
 
 struct DryRunOptions {
   // Empty: as the drop file says. Otherwise the run goes on as if the drop
-  // file's ANSI and RIP answers gave this kind.
+  // file's ANSI and RIP answers gave this kind (ZARNEX.SYS only).
   std::optional<CallerKind> caller;
   char key = ' ';  // the key that answers each pause
 };

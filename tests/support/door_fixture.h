@@ -21,13 +21,27 @@ struct DoorFixture {
   std::vector<std::string> args{"c:\\bbs", "d:\\disp"};
   std::string systemDir() const { return root.path() + "/c/bbs"; }
   std::string displayDir() const { return root.path() + "/d/disp"; }
+  // DOORMAN_DROPFILE for the run; empty: not set.
+  std::string dropFileSetting;
   std::vector<std::string> env() const {
-    return {"DOORMAN_DRIVE_C=" + root.path() + "/c",
-            "DOORMAN_DRIVE_D=" + root.path() + "/d"};
+    std::vector<std::string> vars{"DOORMAN_DRIVE_C=" + root.path() + "/c",
+                                  "DOORMAN_DRIVE_D=" + root.path() + "/d"};
+    if (!dropFileSetting.empty()) {
+      vars.push_back("DOORMAN_DROPFILE=" + dropFileSetting);
+    }
+    return vars;
   }
 
   void drop(const std::string& data) const {
     root.write("c/bbs/zarnex.sys", data);
+  }
+  // A host that writes only DOOR32.SYS: the run asks for it, and the file
+  // is written in lower case into `directory` under the tree ("c/bbs", the
+  // system directory, unless the test points the door elsewhere).
+  void door32(const std::string& data,
+              const std::string& directory = "c/bbs") {
+    dropFileSetting = "DOOR32.SYS";
+    root.write(directory + "/door32.sys", data);
   }
   void users(const std::string& data) const {
     root.write("c/bbs/mwork/users.dat", data);

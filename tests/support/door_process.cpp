@@ -3,18 +3,28 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <stdexcept>
 
 #ifndef DOORMAN_BINARY
 #define DOORMAN_BINARY "doorman"
 #endif
+#ifndef DOORMAN_CHECK_BINARY
+#define DOORMAN_CHECK_BINARY "doorman-check"
+#endif
 
 namespace doorman::test {
+
+namespace {
+constexpr std::size_t kMaxInherited = 16;
+}
+const char* checkProgram() { return DOORMAN_CHECK_BINARY; }
 
 DoorProcess::DoorProcess(const RunOptions& options) {
   int input[2];
@@ -32,7 +42,7 @@ DoorProcess::DoorProcess(const RunOptions& options) {
                                   : options.outputPath;
   const std::string errPath = outputs_.path() + "/err";
   std::vector<std::string> argv = options.launcher;
-  argv.push_back(options.program.empty() ? DOORMAN_BINARY : options.program);
+  argv.push_back(options.program.empty() ? doormanBinary() : options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env{"PATH=/usr/bin:/bin", "TZ=UTC"};
   env.insert(env.end(), options.env.begin(), options.env.end());
@@ -50,6 +60,9 @@ DoorProcess::DoorProcess(const RunOptions& options) {
   for (auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
   av.push_back(nullptr);
   ev.push_back(nullptr);
+  if (options.inherit.size() > kMaxInherited) {
+    throw std::runtime_error("too many inherited descriptors");
+  }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -77,6 +90,20 @@ DoorProcess::DoorProcess(const RunOptions& options) {
       ::dup2(console, 0);
       ::dup2(console, 1);
       if (console > 2) ::close(console);
+    }
+    // Moved out of the way first, so that no target overwrites a source.
+    int moved[kMaxInherited];
+    for (std::size_t i = 0; i < options.inherit.size(); ++i) {
+      moved[i] = ::fcntl(options.inherit[i].second, F_DUPFD_CLOEXEC, 100);
+    }
+    for (std::size_t i = 0; i < options.inherit.size(); ++i) {
+      if (moved[i] < 0 || ::dup2(moved[i], options.inherit[i].first) < 0) {
+        _exit(127);
+      }
+    }
+    if (options.sessionLeader &&
+        (::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) != 0)) {
+      _exit(127);
     }
     if (options.inputClosed) ::close(0);
     if (options.outputClosed) ::close(1);
@@ -154,6 +181,16 @@ RunResult DoorProcess::wait(int timeoutMs) {
   if (ownOutput_) result.out = readFileBytes(outputs_.path() + "/out");
   result.err = readFileBytes(outputs_.path() + "/err");
   return result;
+}
+
+std::string doormanBinary() { return DOORMAN_BINARY; }
+
+ReachableCopy::ReachableCopy(const std::string& program) {
+  namespace fs = std::filesystem;
+  path_ = dir_.path() + "/" + fs::path(program).filename().string();
+  fs::copy_file(program, path_);
+  fs::permissions(dir_.path(), fs::perms(0755));
+  fs::permissions(path_, fs::perms(0755));
 }
 
 RunResult runDoorman(const RunOptions& options) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -43,6 +44,14 @@ struct RunOptions {
   // Standard input and output are this terminal (a pseudo-terminal's
   // slave), the sysop's console; RunResult::out is then empty.
   std::string terminal;
+  // Descriptors the door inherits: {the number in the door, the test's
+  // descriptor}. Applied after standard input and output are set up, so
+  // {0, fd} and {1, fd} choose those too (as a host that forks the door on
+  // a pseudo-terminal or a socket does).
+  std::vector<std::pair<int, int>> inherit;
+  // The door starts as a session leader whose controlling terminal is its
+  // standard input (a pseudo-terminal's slave given through `inherit`).
+  bool sessionLeader = false;
   // The door starts with this signal blocked and already pending, as one
   // that arrives before it can act on it.
   int pendingSignal = 0;
@@ -74,6 +83,24 @@ class DoorProcess {
   TempDir outputs_;
   bool waited_ = false;
   bool ownOutput_ = true;  // standard output is the temporary file
+};
+
+// The doorman-check program that this build made, for RunOptions::program.
+const char* checkProgram();
+// The door program that this build made.
+std::string doormanBinary();
+
+// A copy of `program` in a fresh directory that every user may enter and
+// run it from (the build directory may be private, as a clone in a 0700
+// home is), for tests that run it as another user.
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::string& program);
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::string path_;
 };
 
 // Runs the doorman binary to its end and collects its output.

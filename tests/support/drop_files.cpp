@@ -21,6 +21,17 @@ std::string dropFile(const std::string& record, const std::string& ansi,
   return out;
 }
 
+std::vector<std::string> Door32Lines::lines() const {
+  return {commType, handle,   baud,    hostId,    record, realName,
+          alias,    security, minutes, emulation, node};
+}
+
+std::string Door32Lines::file(const std::string& end) const {
+  std::string out;
+  for (const auto& line : lines()) out += line + end;
+  return out;
+}
+
 std::string userFile(int number, const std::string& name,
                      const std::string& alias, int records) {
   if (records < number) records = number;

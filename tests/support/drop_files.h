@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace doorman::test {
 
@@ -10,6 +11,25 @@ std::string dropFile(const std::string& record, const std::string& ansi,
                      const std::string& port, const std::string& baud,
                      const std::string& locked, const std::string& cts = "N",
                      const std::string& rip = "N");
+
+// DOOR32.SYS lines 1 to 11, a caller on a telnet socket unless changed.
+struct Door32Lines {
+  std::string commType = "2";
+  std::string handle = "5";
+  std::string baud = "115200";
+  std::string hostId = "Host";
+  std::string record = "25";
+  std::string realName = "JOHN SMITH";
+  std::string alias = "JS";
+  std::string security = "10";
+  std::string minutes = "60";
+  std::string emulation = "1";
+  std::string node = "3";
+
+  std::vector<std::string> lines() const;
+  // The file: every line followed by `end`.
+  std::string file(const std::string& end = "\r\n") const;
+};
 
 // A user file whose record `number` holds `name` and `alias`.
 std::string userFile(int number, const std::string& name,

@@ -1,0 +1,57 @@
+// The opt-in run log (DOORMAN_LOG): one logfmt line per run, built from
+// what the run observer was told and written once, when runDoor reports the
+// end of the run (after the drain wait). DOORMAN_LOG=syslog sends it to
+// syslog (facility user, ident doorman); any other value is a file that the
+// line is appended to (O_APPEND, one write, so lines from many nodes never
+// interleave). A log that cannot be opened or written is skipped: the run
+// is exactly what it would be without it.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/run_observer.h"
+
+namespace doorman {
+
+// What one log line says.
+struct RunLogEntry {
+  std::time_t time = 0;  // when the run ended (written as UTC)
+  long pid = 0;
+  std::optional<int> record;
+  std::optional<int> port;  // empty: none asked for
+  bool local = false;
+  std::string file;         // the display file chosen, empty: none
+  RunSummary summary;
+  double seconds = 0;
+};
+
+// The line, ending in a new line: time, pid, record, port, file, result,
+// then reason and line when the run did not simply end, lines, bytes,
+// seconds. Values with blanks, quotes, "=" or other bytes are quoted, with
+// \" \\ and \xNN escapes.
+std::string runLogLine(const RunLogEntry& entry);
+
+class RunLog : public RunObserver {
+ public:
+  // `target`: "syslog" or a file path. `syslogSocket` is where syslog
+  // listens.
+  explicit RunLog(std::string target, std::string syslogSocket = "/dev/log");
+
+  void dropFileRead(const DropFileInfo& info) override;
+  void displayNameTried(const Text& dosPath, const Text& found) override;
+  void linkRequested(const LineRequest& request) override;
+  void localCaller() override;
+  void runEnded(const RunSummary& summary) override;
+
+ private:
+  std::string target_;
+  std::string syslogSocket_;
+  std::chrono::steady_clock::time_point start_;
+  RunLogEntry entry_;
+};
+
+}  // namespace doorman

@@ -1,0 +1,332 @@
+// doorman-check against the real door: on each setup of a table drawn from
+// the door's own end-to-end cases, the check's exit status, verdict, line
+// where the display ends and display file chosen must agree with what the
+// door itself showed and sent.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "support/door_fixture.h"
+
+namespace doorman::test {
+namespace {
+
+using nlohmann::json;
+using namespace std::string_literals;
+
+const std::string kPrompt = "Press any key to continue!";
+
+enum class Line { kLocal, kPty, kNoDevice, kStdio, kUnusable };
+
+// DOORMAN_COM1 for the run, other than a pseudo-terminal's.
+std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
+  switch (line) {
+    case Line::kNoDevice: return door.root.path() + "/no-such-port";
+    case Line::kStdio: return "stdio";
+    case Line::kUnusable: return "fd:abc";
+    default: return std::nullopt;
+  }
+}
+
+struct Case {
+  const char* name;
+  std::function<void(DoorFixture&)> change = [](DoorFixture&) {};
+  Line line = Line::kLocal;
+  const char* verdict = "whole";
+  std::optional<std::string> chosen = "25.ans";
+  std::vector<std::string> args = {};  // empty: the fixture's
+};
+
+// Counts `needle` in `text`.
+long occurrences(const std::string& text, const std::string& needle) {
+  long n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++n;
+  }
+  return n;
+}
+
+void remoteDrop(DoorFixture& d, const std::string& baud = "10000000") {
+  d.drop(dropFile("25", "Y", "1", baud, "0"));
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"tokens and colours"},
+      {"pauses, each answered",
+       [](DoorFixture& d) {
+         d.display("25.ans", "file 25.ans\r\none@MORE@\r\ntwo@PAUSE@\r\nend\r\n");
+       }},
+      {"plain caller: colour codes vanish",
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "N", "0", "2400", "0"));
+         d.display("25", "file 25\r\n@X1Fplain @X0E\r\n");
+       },
+       Line::kLocal, "whole", "25"},
+      {"RIP caller", [](DoorFixture& d) {
+         d.drop(dropFile("25", "Y", "0", "2400", "0", "N", "Y"));
+         d.display("25.rip", "file 25.rip\r\n");
+       }, Line::kLocal, "whole", "25.rip"},
+      {".BBS fallback",
+       [](DoorFixture& d) {
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+         d.display("25.Bbs", "file 25.Bbs\r\n");
+       },
+       Line::kLocal, "whole", "25.Bbs"},
+      {"one argument", {}, Line::kLocal, "nothing", std::nullopt, {"c:\\bbs"}},
+      {"unset drive", {}, Line::kLocal, "nothing", std::nullopt,
+       {"x:\\bbs", "d:\\disp"}},
+      {"missing drop file",
+       [](DoorFixture& d) { ::unlink((d.systemDir() + "/zarnex.sys").c_str()); },
+       Line::kLocal, "nothing", std::nullopt},
+      {"drop file is a directory",
+       [](DoorFixture& d) {
+         ::unlink((d.systemDir() + "/zarnex.sys").c_str());
+         d.root.mkdir("c/bbs/ZARNEX.SYS");
+       },
+       Line::kLocal, "nothing", std::nullopt},
+      {"truncated drop file",
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "Y", "0", "2400", "0").substr(0, 40));
+       },
+       Line::kLocal, "nothing", std::nullopt},
+      {"drop file of garbage",
+       [](DoorFixture& d) {
+         std::string junk;
+         for (int i = 0; i < 5000; ++i) junk += static_cast<char>(i * 7919 % 256);
+         d.drop(junk);
+       },
+       Line::kLocal, "nothing", std::nullopt},
+      {"record number too large",
+       [](DoorFixture& d) { d.drop(dropFile("40000", "Y", "0", "2400", "0")); },
+       Line::kLocal, "nothing", std::nullopt},
+      {"COM1 where the port number goes: read as 0, a local caller",
+       [](DoorFixture& d) { d.drop(dropFile("25", "Y", "COM1", "2400", "0")); }},
+      {"no display file",
+       [](DoorFixture& d) { ::unlink((d.displayDir() + "/25.ans").c_str()); },
+       Line::kLocal, "nothing", std::nullopt},
+      {"display file is a directory",
+       [](DoorFixture& d) {
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+         d.root.mkdir("d/disp/25.ANS");
+       },
+       Line::kLocal, "nothing", std::nullopt},
+      {"display file is a FIFO",
+       [](DoorFixture& d) {
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+         ::mkfifo((d.displayDir() + "/25.ANS").c_str(), 0644);
+       },
+       Line::kLocal, "nothing", std::nullopt},
+      {"display file empty",
+       [](DoorFixture& d) { d.display("25.ans", ""); },
+       Line::kLocal, "nothing"},
+      {"first display line over 32767 bytes",
+       [](DoorFixture& d) { d.display("25.ans", std::string(40000, 'x')); },
+       Line::kLocal, "nothing"},
+      {"third display line over 32767 bytes",
+       [](DoorFixture& d) {
+         d.display("25.ans", "file 25.ans\r\ntwo\r\n" + std::string(40000, 'x'));
+       },
+       Line::kLocal, "partial"},
+      {"an e-mail address ends the display",
+       [](DoorFixture& d) {
+         d.display("25.ans", "file 25.ans\r\nok\r\nmail sysop@example.com\r\nx\r\n");
+       },
+       Line::kLocal, "partial"},
+      {"a lone @ on the first line",
+       [](DoorFixture& d) { d.display("25.ans", "a lone @ here\r\n"); },
+       Line::kLocal, "nothing"},
+      {"an unclosed @ at a line's start is kept",
+       [](DoorFixture& d) {
+         d.display("25.ans", "file 25.ans\r\n@ kept as it stands\r\n");
+       }},
+      {"an unknown token vanishes with its text",
+       [](DoorFixture& d) {
+         d.display("25.ans", "file 25.ans\r\nhi @BOGUS@ and @ALIAS@\r\n");
+       }},
+      {"user record without an alias end",
+       [](DoorFixture& d) {
+         d.users(userFile(25, "JOHN SMITH", std::string(56, 'A')));
+       },
+       Line::kLocal, "nothing"},
+      {"user record past the end of the user file",
+       [](DoorFixture& d) { d.users(userFile(3, "ANN LEE")); }},
+      {"missing user file (the door creates it)",
+       [](DoorFixture& d) {
+         ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
+       }},
+      {"missing user directory",
+       [](DoorFixture& d) {
+         ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
+         ::rmdir((d.systemDir() + "/mwork").c_str());
+       },
+       Line::kLocal, "nothing"},
+      {"local caller without speeds",
+       [](DoorFixture& d) { d.drop(dropFile("25", "Y", "0", "0", "0")); }},
+      {"remote caller", [](DoorFixture& d) { remoteDrop(d); }, Line::kPty},
+      {"remote caller, LF-only line ends: one line",
+       [](DoorFixture& d) {
+         remoteDrop(d);
+         d.display("25.ans", "file 25.ans\none\ntwo\n");
+       },
+       Line::kPty},
+      {"remote caller without speeds: no drain time",
+       [](DoorFixture& d) { remoteDrop(d, "0"); }, Line::kPty, "nothing"},
+      {"remote caller, no such device",
+       [](DoorFixture& d) { remoteDrop(d); }, Line::kNoDevice, "nothing"},
+      {"remote caller on standard input and output",
+       [](DoorFixture& d) { remoteDrop(d); }, Line::kStdio},
+      {"remote caller, a link value that cannot be used",
+       [](DoorFixture& d) { remoteDrop(d); }, Line::kUnusable, "nothing"},
+      {"DOOR32.SYS, a local caller",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0"}.file());
+         ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
+       }},
+      {"DOOR32.SYS with LF line ends, remote on DOORMAN_COM1",
+       [](DoorFixture& d) { d.door32(Door32Lines{}.file("\n")); }, Line::kPty},
+      {"DOOR32.SYS, a speed of 0: no drain wait",
+       [](DoorFixture& d) { d.door32(Door32Lines{.baud = "0"}.file()); },
+       Line::kPty},
+      {"DOOR32.SYS, ASCII emulation: the plain file",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0", .emulation = "0"}.file());
+         d.display("25", "file 25\r\n@X1Fplain\r\n");
+       },
+       Line::kLocal, "whole", "25"},
+      {"DOOR32.SYS, not a number on line 3",
+       [](DoorFixture& d) { d.door32(Door32Lines{.baud = "fast"}.file()); },
+       Line::kPty, "nothing", std::nullopt},
+      {"DOOR32.SYS missing",
+       [](DoorFixture& d) { d.dropFileSetting = "DOOR32.SYS"; },
+       Line::kLocal, "nothing", std::nullopt},
+      {"a drop file the door does not read",
+       [](DoorFixture& d) { d.dropFileSetting = "CHAIN.TXT"; },
+       Line::kLocal, "nothing", std::nullopt},
+      {"remote caller, an e-mail address ends the display",
+       [](DoorFixture& d) {
+         remoteDrop(d);
+         d.display("25.ans", "file 25.ans\r\nmail sysop@example.com\r\n");
+       },
+       Line::kPty, "partial"},
+  };
+  return table;
+}
+
+struct DoorSaw {
+  std::string sent;  // to the caller, or the local screen for a local run
+  long linesShown = 0;
+};
+
+DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses) {
+  RunOptions options;
+  options.args = door.args;
+  options.env = door.env();
+  options.input = std::string(pauses, 'k');
+  options.timeoutMs = 20000;
+  DoorSaw saw;
+  if (s.line == Line::kPty) {
+    PtyPair pty;
+    options.env.push_back("DOORMAN_COM1=" + pty.slavePath());
+    options.inputOpen = true;
+    DoorProcess process(options);
+    saw.sent = pty.read(1 << 20, 1500);
+    const RunResult r = process.wait(20000);
+    EXPECT_EQ(r.status, 0);
+    saw.linesShown = occurrences(saw.sent, "\n\r");
+    return saw;
+  }
+  if (auto value = linkSetting(door, s.line)) {
+    options.env.push_back("DOORMAN_COM1=" + *value);
+  }
+  // The caller on standard input and output stays connected.
+  if (s.line == Line::kStdio) options.inputOpen = true;
+  const RunResult r = runDoorman(options);
+  EXPECT_EQ(r.status, 0);
+  if (s.line == Line::kStdio) {
+    saw.sent = r.out;
+    saw.linesShown = occurrences(r.out, "\n\r");
+    return saw;
+  }
+  // A remote run without a line reaches no caller, whatever the screen
+  // showed.
+  if (s.line != Line::kLocal) return saw;
+  saw.sent = r.out;
+  saw.linesShown = occurrences(r.out, "\r\n") - occurrences(r.out, kPrompt);
+  return saw;
+}
+
+json runCheck(const DoorFixture& door, const Case& s, int& status) {
+  RunOptions options;
+  options.program = checkProgram();
+  options.args = {"--json"};
+  options.args.insert(options.args.end(), door.args.begin(), door.args.end());
+  options.env = door.env();
+  if (auto value = linkSetting(door, s.line)) {
+    options.env.push_back("DOORMAN_COM1=" + *value);
+  }
+  std::optional<PtyPair> pty;
+  if (s.line == Line::kPty) {
+    pty.emplace();
+    options.env.push_back("DOORMAN_COM1=" + pty->slavePath());
+  }
+  const RunResult r = runDoorman(options);
+  status = r.status;
+  EXPECT_EQ(r.err, "") << s.name;
+  return json::parse(r.out);
+}
+
+TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
+  for (const Case& s : cases()) {
+    SCOPED_TRACE(s.name);
+    DoorFixture door;
+    door.drop(dropFile("25", "Y", "0", "2400", "0"));
+    door.users(userFile(25, "JOHN SMITH", "JS"));
+    door.display("25.ans", "file 25.ans\r\nHello @USER@ @X1Fcolour\r\nend\r\n");
+    if (!s.args.empty()) door.args = s.args;
+    if (s.change) s.change(door);
+
+    const auto before = door.snapshot();
+    int status = -1;
+    const json report = runCheck(door, s, status);
+    EXPECT_EQ(door.snapshot(), before) << "the check writes nothing";
+
+    const int pauses = report["pauses"].get<int>();
+    const DoorSaw saw = runTheDoor(door, s, pauses);
+
+    EXPECT_EQ(report["verdict"], s.verdict);
+    EXPECT_EQ(status, std::string(s.verdict) == "whole" ? 0 : 1);
+    EXPECT_EQ(report["linesShown"].get<long>(), saw.linesShown);
+    const json& chosen = report["displayFile"]["chosen"];
+    EXPECT_EQ(chosen.is_null() ? std::optional<std::string>()
+                               : chosen.get<std::string>(),
+              s.chosen);
+    if (saw.linesShown > 0 && chosen.is_string()) {
+      EXPECT_EQ(saw.sent.rfind("file " + chosen.get<std::string>(), 0), 0u)
+          << "the door showed the file the check chose";
+    }
+    if (report["verdict"] == "whole") {
+      EXPECT_TRUE(report["endsAtLine"].is_null());
+      EXPECT_EQ(report["linesInFile"], saw.linesShown);
+      EXPECT_EQ(report["reason"], "");
+    } else {
+      EXPECT_NE(report["reason"], "");
+      if (report["endsAtLine"].is_number()) {
+        EXPECT_EQ(report["endsAtLine"].get<long>(), saw.linesShown + 1)
+            << "the display ends at the first line the door did not show";
+      }
+    }
+    if (std::string(s.verdict) == "partial") {
+      EXPECT_TRUE(report["endsAtLine"].is_number());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace doorman::test

@@ -1,0 +1,149 @@
+// doorman-check's human report on a few setups, against golden files in
+// tests/golden (the temporary tree's path shows as ROOT). Run with
+// DOORMAN_UPDATE_GOLDEN=1 to write them afresh after a deliberate change.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "support/door_fixture.h"
+
+namespace doorman::test {
+namespace {
+
+std::string replaceAll(std::string text, const std::string& from,
+                       const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+RunResult runCheck(const DoorFixture& door, std::vector<std::string> env = {},
+                   std::vector<std::string> options = {}) {
+  RunOptions o;
+  o.program = checkProgram();
+  o.args = options;
+  o.args.insert(o.args.end(), door.args.begin(), door.args.end());
+  o.env = door.env();
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  return runDoorman(o);
+}
+
+void expectGolden(const std::string& name, const std::string& got) {
+  const std::string path = std::string(DOORMAN_GOLDEN_DIR) + "/" + name;
+  if (std::getenv("DOORMAN_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << got;
+    return;
+  }
+  EXPECT_EQ(got, readFileBytes(path)) << "golden file " << path;
+}
+
+TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
+  struct Case {
+    const char* golden;
+    int status;
+    std::function<void(DoorFixture&)> setUp;
+    std::vector<std::string> env = {};
+  };
+  const Case cases[] = {
+      {"whole.txt", 0,
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "Y", "0", "2400", "0"));
+         d.users(userFile(25, "JOHN SMITH", "JS"));
+         d.display("25.ans",
+                   "Hello @USER@ @X1Fin colour\r\n@BOGUS@gone\r\n"
+                   "@MORE@\r\nend\r\n\x1aSAUCE00" +
+                       std::string(121, ' '));
+       }},
+      {"lf-and-at.txt", 1,
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "N", "COM1", "2400", "0"));
+         d.users(userFile(3, "ANN LEE"));
+         d.display("25.BBS", "Welcome @FIRST@\nmail sysop@bbs.example\n");
+       }},
+      {"partial-remote.txt", 1,
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "N", "1", "2400", "0", "Y"));
+         d.root.mkdir("c/bbs/mwork");
+         d.display("25", "@X0Ehi @ALIAS@\r\nwrite to me@example.com\r\n");
+       },
+       {"DOORMAN_COM1=/dev/null"}},
+      {"door32-telnet.txt", 0,
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.realName = "ANN LEE"}.file("\n"));
+         d.display("25.ans", "Hi @FIRST@@LAST@ (@ALIAS@)\r\n");
+       },
+       {"DOORMAN_COM1=fd:5,telnet"}},
+      {"drop-file-short.txt", 1,
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "Y", "1", "2400", "0").substr(0, 40));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    DoorFixture door;
+    c.setUp(door);
+    const RunResult r = runCheck(door, c.env);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, "");
+    expectGolden(c.golden, replaceAll(r.out, door.root.path(), "ROOT"));
+  }
+}
+
+TEST(CheckReportTest, ColourOnlyOnATerminalWithoutNoColor) {
+  DoorFixture door;
+  door.drop(dropFile("25", "Y", "0", "2400", "0"));
+  door.users(userFile(25, "JOHN SMITH"));
+  door.display("25.ans", "hi\r\n");
+  EXPECT_EQ(runCheck(door).out.find('\x1b'), std::string::npos);
+  for (const bool noColor : {false, true}) {
+    PtyPair pty;
+    RunOptions o;
+    o.program = checkProgram();
+    o.args = door.args;
+    o.env = door.env();
+    if (noColor) o.env.push_back("NO_COLOR=1");
+    o.terminal = pty.slavePath();
+    DoorProcess process(o);
+    const std::string shown = pty.read(1 << 16, 500);
+    EXPECT_EQ(process.wait().status, 0);
+    EXPECT_NE(shown.find("the whole screen is shown"), std::string::npos);
+    EXPECT_EQ(shown.find('\x1b') != std::string::npos, !noColor) << noColor;
+  }
+}
+
+TEST(CheckReportTest, UsageHelpAndVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const Case cases[] = {
+      {{}, 2, "", "usage: doorman-check"},
+      {{"--bogus", "a", "b"}, 2, "", "usage: doorman-check"},
+      {{"--help"}, 0, "usage: doorman-check", ""},
+      {{"--version"}, 0, "doorman-check " DOORMAN_VERSION "\n", ""},
+  };
+  for (const Case& c : cases) {
+    RunOptions o;
+    o.program = checkProgram();
+    o.args = c.args;
+    const RunResult r = runDoorman(o);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (!*c.err) {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace doorman::test

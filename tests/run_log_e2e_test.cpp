@@ -1,0 +1,223 @@
+// DOORMAN_LOG with the real door: one whole logfmt line per run, with the
+// run's result and reason, and no other change to the run.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "support/door_fixture.h"
+
+namespace doorman::test {
+namespace {
+
+const std::string kPrompt = "Press any key to continue!";
+
+// A logfmt line taken apart; empty when it is not well-formed.
+std::optional<std::map<std::string, std::string>> parseLogfmt(
+    const std::string& line) {
+  std::map<std::string, std::string> fields;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const std::size_t eq = line.find('=', i);
+    if (eq == std::string::npos || eq == i) return std::nullopt;
+    const std::string key = line.substr(i, eq - i);
+    if (key.find(' ') != std::string::npos) return std::nullopt;
+    std::string value;
+    i = eq + 1;
+    if (i < line.size() && line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        value += line[i];
+      }
+      if (i >= line.size()) return std::nullopt;
+      ++i;
+    } else {
+      while (i < line.size() && line[i] != ' ') value += line[i++];
+    }
+    if (i < line.size() && line[i++] != ' ') return std::nullopt;
+    fields[key] = value;
+  }
+  for (const char* key : {"time", "pid", "record", "port", "file", "result",
+                          "lines", "bytes", "seconds"}) {
+    if (!fields.count(key)) return std::nullopt;
+  }
+  return fields;
+}
+
+std::vector<std::string> logLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(readFileBytes(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct RunLogTest : ::testing::Test {
+  DoorFixture door;
+  std::string log;
+  void SetUp() override {
+    door.drop(dropFile("25", "Y", "0", "2400", "0"));
+    door.users(userFile(25, "JOHN SMITH", "JS"));
+    door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+    log = door.root.path() + "/door.log";
+  }
+  RunOptions options(const std::string& logValue) const {
+    RunOptions o;
+    o.args = door.args;
+    o.env = door.env();
+    o.env.push_back("DOORMAN_LOG=" + logValue);
+    o.timeoutMs = 20000;
+    return o;
+  }
+};
+
+TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
+  struct Case {
+    const char* name;
+    const char* result;
+    const char* reason;  // empty: no reason key
+    std::function<void(RunLogTest&, RunOptions&)> run;
+  };
+  const Case cases[] = {
+      {"end", "end", "",
+       [](RunLogTest&, RunOptions& o) {
+         o.input = "k";
+         EXPECT_EQ(runDoorman(o).status, 0);
+       }},
+      {"failure", "failure", "an \"@\" that is never closed follows other text",
+       [](RunLogTest& t, RunOptions& o) {
+         t.door.display("25.ans", "ok\r\nmail me@example.com\r\n");
+         EXPECT_EQ(runDoorman(o).status, 0);
+       }},
+      {"input-ended", "input-ended", "the keyboard's input ended",
+       [](RunLogTest&, RunOptions& o) { EXPECT_EQ(runDoorman(o).status, 0); }},
+      {"carrier-lost", "carrier-lost", "the caller hung up (carrier lost)",
+       [](RunLogTest& t, RunOptions& o) {
+         t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+         o.env.push_back("DOORMAN_COM1=" + t.door.root.path() + "/no-port");
+         EXPECT_EQ(runDoorman(o).status, 0);
+       }},
+      {"stopped", "stopped", "stopped by the host (SIGTERM or SIGHUP)",
+       [](RunLogTest&, RunOptions& o) {
+         o.inputOpen = true;
+         DoorProcess process(o);
+         for (int i = 0; i < 500 && process.output().find(kPrompt) ==
+                                         std::string::npos;
+              ++i) {
+           ::usleep(10000);
+         }
+         process.signal(SIGTERM);
+         EXPECT_EQ(process.wait().status, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ::unlink(log.c_str());
+    RunOptions o = options(log);
+    c.run(*this, o);
+    const std::vector<std::string> lines = logLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto fields = parseLogfmt(lines[0]);
+    ASSERT_TRUE(fields) << lines[0];
+    EXPECT_EQ(fields->at("result"), c.result);
+    if (*c.reason) {
+      EXPECT_EQ(fields->at("reason"), c.reason);
+    } else {
+      EXPECT_EQ(fields->count("reason"), 0u);
+    }
+    EXPECT_EQ(fields->at("record"), "25");
+    EXPECT_EQ(fields->at("file"), "25.ans");
+  }
+}
+
+TEST_F(RunLogTest, TheLineTellsTheRun) {
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.display("25.ans", "one\r\ntwo\r\n");
+  PtyPair pty;
+  RunOptions o = options(log);
+  o.env.push_back("DOORMAN_COM1=" + pty.slavePath());
+  DoorProcess process(o);
+  EXPECT_EQ(pty.read(10), "one\n\rtwo\n\r");
+  EXPECT_EQ(process.wait().status, 0);
+  const auto lines = logLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto fields = parseLogfmt(lines[0]);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->at("port"), "1");
+  EXPECT_EQ(fields->at("result"), "end");
+  EXPECT_EQ(fields->at("lines"), "2");
+  EXPECT_EQ(fields->at("bytes"), "10");
+  EXPECT_EQ(fields->at("pid"), std::to_string(process.pid()));
+  EXPECT_GE(std::stod(fields->at("seconds")), 0.9) << "after the drain wait";
+  EXPECT_EQ(fields->at("time").size(), 20u);
+  EXPECT_EQ(fields->at("time").back(), 'Z');
+}
+
+TEST_F(RunLogTest, ALogThatCannotBeWrittenChangesNothing) {
+  RunOptions plain;
+  plain.args = door.args;
+  plain.env = door.env();
+  plain.input = "k";
+  const RunResult expected = runDoorman(plain);
+  door.root.mkdir("a-directory");
+  ::mkfifo((door.root.path() + "/fifo").c_str(), 0644);
+  for (const std::string& bad :
+       {door.root.path() + "/no/such/dir/log", door.root.path() + "/a-directory",
+        door.root.path() + "/fifo", std::string("/dev/full")}) {
+    SCOPED_TRACE(bad);
+    RunOptions o = options(bad);
+    o.input = "k";
+    const RunResult r = runDoorman(o);
+    EXPECT_EQ(r.status, expected.status);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(RunLogTest, FiftyDoorsEndingAtOnceGiveFiftyWholeLines) {
+  door.display("25.ans", "one\r\n");
+  std::vector<std::unique_ptr<DoorProcess>> doors;
+  RunOptions o = options(log);
+  o.inputOpen = true;
+  door.display("25.ans", "one@MORE@\r\n");
+  for (int i = 0; i < 50; ++i) doors.push_back(std::make_unique<DoorProcess>(o));
+  // Every door waits at its pause; one key each lets them all end at once.
+  for (auto& d : doors) {
+    for (int i = 0; i < 500 && d->output().find(kPrompt) == std::string::npos;
+         ++i) {
+      ::usleep(10000);
+    }
+  }
+  for (auto& d : doors) d->writeInput("k");
+  for (auto& d : doors) EXPECT_EQ(d->wait().status, 0);
+  const auto lines = logLines(log);
+  EXPECT_EQ(lines.size(), 50u);
+  std::set<std::string> pids;
+  for (const std::string& line : lines) {
+    const auto fields = parseLogfmt(line);
+    ASSERT_TRUE(fields) << line;
+    EXPECT_EQ(fields->at("result"), "end");
+    pids.insert(fields->at("pid"));
+  }
+  EXPECT_EQ(pids.size(), 50u);
+}
+
+TEST_F(RunLogTest, UnsetWritesNothing) {
+  RunOptions o = options(log);
+  o.env.pop_back();
+  o.input = "k";
+  const auto before = door.snapshot();
+  EXPECT_EQ(runDoorman(o).status, 0);
+  EXPECT_EQ(door.snapshot(), before);
+}
+
+}  // namespace
+}  // namespace doorman::test

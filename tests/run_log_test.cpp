@@ -1,0 +1,107 @@
+// The run log's line and its way to syslog, on a socket the test binds.
+#include "platform/run_log.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/syslog_socket.h"
+#include "support/temp_dir.h"
+
+namespace doorman {
+namespace {
+
+TEST(RunLogLineTest, QuotesWhatNeedsIt) {
+  RunLogEntry entry;
+  entry.time = 86400 + 3661;  // 1970-01-02 01:01:01 UTC
+  entry.pid = 42;
+  entry.record = 25;
+  entry.port = 1;
+  entry.file = "MY FILE.ANS";
+  entry.summary.result = RunEnding::kFailure;
+  entry.summary.reason = "a \"quoted\" \\ word\x01\xff";
+  entry.summary.line = 3;
+  entry.summary.linesShown = 2;
+  entry.summary.bytesSent = 120;
+  entry.seconds = 1.234;
+  EXPECT_EQ(runLogLine(entry),
+            "time=1970-01-02T01:01:01Z pid=42 record=25 port=1 "
+            "file=\"MY FILE.ANS\" result=failure "
+            "reason=\"a \\\"quoted\\\" \\\\ word\\x01\\xFF\" line=3 lines=2 "
+            "bytes=120 seconds=1.23\n");
+}
+
+TEST(RunLogLineTest, ARunThatEndsHasNoReasonAndNamesWhatItLacks) {
+  RunLogEntry entry;
+  entry.local = true;
+  EXPECT_EQ(runLogLine(entry),
+            "time=1970-01-01T00:00:00Z pid=0 record=none port=local "
+            "file=none result=end lines=0 bytes=0 seconds=0.00\n");
+  entry.local = false;
+  entry.summary.result = RunEnding::kStopped;
+  entry.summary.reason = "stopped";
+  EXPECT_EQ(runLogLine(entry),
+            "time=1970-01-01T00:00:00Z pid=0 record=none port=none "
+            "file=none result=stopped reason=stopped lines=0 bytes=0 "
+            "seconds=0.00\n");
+}
+
+// A datagram socket bound where syslog would listen.
+class FakeSyslog {
+ public:
+  explicit FakeSyslog(const std::string& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address),
+                    sizeof address) == 0;
+  }
+  ~FakeSyslog() { ::close(fd_); }
+  bool bound() const { return bound_; }
+  std::string receive() {
+    char buffer[4096];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    return n > 0 ? std::string(buffer, n) : std::string();
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+TEST(SyslogTest, TheRunLogSendsOneUserInfoMessage) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "/log";
+  FakeSyslog syslog(path);
+  ASSERT_TRUE(syslog.bound());
+  RunLog log("syslog", path);
+  log.localCaller();
+  log.runEnded(RunSummary{});
+  const std::string got = syslog.receive();
+  const std::string ident = "doorman[" + std::to_string(::getpid()) + "]: ";
+  ASSERT_EQ(got.rfind("<14>", 0), 0u) << got;
+  const std::size_t at = got.find(ident);
+  ASSERT_NE(at, std::string::npos) << got;
+  EXPECT_EQ(at, std::string("<14>Jan  1 00:00:00 ").size());
+  EXPECT_EQ(got.substr(at + ident.size()).rfind("time=", 0), 0u);
+  EXPECT_EQ(got.find("port=local"), got.rfind("port=local"));
+  EXPECT_NE(got.find(" result=end "), std::string::npos);
+  EXPECT_NE(got.back(), '\n');
+  EXPECT_EQ(syslog.receive(), "") << "one message";
+}
+
+TEST(SyslogTest, NoDaemonLosesTheMessageQuietly) {
+  test::TempDir dir;
+  RunLog log("syslog", dir.path() + "/nobody-listens");
+  log.runEnded(RunSummary{});
+  sendToSyslog(std::string(200, 'x'), "doorman", 1, "too long a path");
+}
+
+}  // namespace
+}  // namespace doorman
