@@ -105,6 +105,42 @@ TEST_F(DryRunTest, AnotherCallerKindChangesTheFileAndTheColours) {
   }
 }
 
+TEST_F(DryRunTest, AnotherCallerKindTakesThePlaceOfDoor32Emulation) {
+  door.display("7.ans", "@X1Fansi\r\n");
+  door.display("7", "@X1Fplain\r\n");
+  door.display("7.rip", "rip\r\n");
+  // Line 10 is the emulation, whatever the line ends; the file's own says
+  // ANSI (1) or full screen (4).
+  const std::string files[] = {
+      "0\r\n-1\r\n0\r\nHOST\r\n7\r\nANN LEE\r\nAL\r\n1\r\n9\r\n1\r\n1\r\n",
+      "0\n-1\n0\nHOST\n7\nANN LEE\nAL\n1\n9\n 4 \n1\n",
+      "0\r-1\r0\rHOST\r7\rANN LEE\rAL\r1\r9\r1",
+      "0\n-1\n0\nHOST\n7\nANN LEE\nAL\n1\n9\n1\x1a\n1\n",
+  };
+  const struct {
+    CallerKind caller;
+    std::string chosen;
+    std::string shown;
+  } cases[] = {
+      {CallerKind::kPlain, "7", "plain \r\n"},
+      {CallerKind::kAnsi, "7.ans", "\x1b[0;41;37mansi \r\n"},
+      {CallerKind::kRip, "7.rip", "rip\r\n"},
+  };
+  for (const std::string& file : files) {
+    door.root.write("c/bbs/door32.sys", file);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(file + " as " + c.chosen);
+      DryRunOptions options;
+      options.caller = c.caller;
+      const Environment env =
+          fixtureEnvironment(door, {"DOORMAN_DROPFILE=DOOR32.SYS"});
+      DryRun r = dryRun(door.args, env, options);
+      EXPECT_EQ(r.trace.chosenDisplayFile(), c.chosen);
+      EXPECT_EQ(r.screenBytes, c.shown);
+    }
+  }
+}
+
 TEST_F(DryRunTest, AFailureIsReportedWithTheLineItEndedOn) {
   door.drop(dropFile("25", "Y", "0", "2400", "0"));
   door.users(userFile(25, "JOHN SMITH"));

@@ -295,8 +295,7 @@ std::string escapedBytes(std::string_view bytes) {
 }
 
 CheckReport checkSetup(const std::vector<std::string>& args,
-                       const Environment& env) {
-  DryRunOptions options;
+                       const Environment& env, DryRunOptions options) {
   options.keepBytes = false;  // only their count is told
   const DryRun run = dryRun(args, env, options);
   const RunTrace& trace = run.trace;

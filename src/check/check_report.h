@@ -12,6 +12,7 @@
 #include "check/file_facts.h"
 #include "check/link_check.h"
 #include "platform/environment.h"
+#include "tools/dry_run.h"
 
 namespace doorman {
 
@@ -85,9 +86,10 @@ struct CheckReport {
   std::string runReason;
 };
 
-// `args` and `env` as the door would get them.
+// `args` and `env` as the door would get them; `options` as for the dry
+// run (another kind of caller).
 CheckReport checkSetup(const std::vector<std::string>& args,
-                       const Environment& env);
+                       const Environment& env, DryRunOptions options = {});
 
 // Bytes shown so that a 0x00 byte, a control byte or a byte above 127 is
 // visible as "\x00" ... "\xFF"; printable ASCII stays as it is (a

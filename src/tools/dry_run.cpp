@@ -146,6 +146,41 @@ std::optional<std::string> dropFileFor(Files& files, const RunTrace& first,
   return bytes;
 }
 
+// Where line `number` (from 1) of a DOOR32.SYS file lies, as the door reads
+// it: lines end with CR LF, LF or CR, and the data ends at a 0x1A or the
+// end of the file. Empty when the file has no such line.
+std::optional<std::pair<std::size_t, std::size_t>> door32Line(
+    std::string_view bytes, int number) {
+  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  std::size_t start = 0;
+  for (int line = 1; start <= end; ++line) {
+    std::size_t stop = bytes.find_first_of("\r\n", start);
+    if (stop == std::string_view::npos || stop > end) stop = end;
+    if (line == number) return std::pair(start, stop);
+    if (stop == end) break;
+    start = stop + (bytes.substr(stop, 2) == "\r\n" ? 2 : 1);
+  }
+  return std::nullopt;
+}
+
+// DOOR32.SYS as the door read it, with its emulation (line 10) made that
+// of `caller`: 0 ASCII, 1 ANSI, 3 RIP. Empty when the first run never got
+// as far as the directories.
+std::optional<std::string> door32FileFor(Files& files, const RunTrace& first,
+                                         CallerKind caller,
+                                         std::string& path) {
+  if (!first.systemDir) return std::nullopt;
+  path = *first.systemDir + "DOOR32.SYS";
+  std::string bytes = readWhole(*files.openRead(path));
+  if (const auto line = door32Line(bytes, 10)) {
+    const char emulation = caller == CallerKind::kPlain  ? '0'
+                           : caller == CallerKind::kAnsi ? '1'
+                                                         : '3';
+    bytes.replace(line->first, line->second - line->first, 1, emulation);
+  }
+  return bytes;
+}
+
 void runOnce(DryRun& run, Files& files, const Text& commandLine,
              const RunSettings& settings, const DryRunOptions& options) {
   RecordingScreen screen(run, options.keepBytes);
@@ -164,23 +199,25 @@ DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
   RunSettings settings;
   settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
   DryRun run;
-  // The caller kind is put in place of ZARNEX.SYS's answers; DOOR32.SYS
-  // runs as it is.
-  if (options.caller && settings.dropFile == DropFileKind::kZarnex) {
+  // The caller kind is put in place of the drop file's own answers:
+  // ZARNEX.SYS's ANSI and RIP lines, or DOOR32.SYS's emulation.
+  if (options.caller && settings.dropFile != DropFileKind::kUnknown) {
+    const bool door32 = settings.dropFile == DropFileKind::kDoor32;
     // A first run finds where the drop file gives its answers.
     DryRun first;
     HostFiles files(env, HostFiles::Creation::kNever);
     runOnce(first, files, commandLine, settings, options);
     std::optional<std::string> drop;
+    std::string path = first.trace.dropFile.value_or("");
     try {
-      drop = dropFileFor(files, first.trace, *options.caller);
+      drop = door32 ? door32FileFor(files, first.trace, *options.caller, path)
+                    : dropFileFor(files, first.trace, *options.caller);
     } catch (const std::exception&) {
       // The drop file went away meanwhile: the second run will tell.
     }
     if (drop) {
       HostFiles host(env, HostFiles::Creation::kNever);
-      SubstitutingFiles substituted(host, *first.trace.dropFile,
-                                    std::move(*drop));
+      SubstitutingFiles substituted(host, path, std::move(*drop));
       runOnce(run, substituted, commandLine, settings, options);
       run.wouldCreate = host.wouldCreate();
       return run;

@@ -154,6 +154,13 @@ void DoorProcess::closeInput() {
 
 void DoorProcess::signal(int sig) { ::kill(pid_, sig); }
 
+bool DoorProcess::ended() const {
+  if (waited_) return true;
+  siginfo_t info{};
+  return ::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
 std::string DoorProcess::output() const {
   return readFileBytes(outputs_.path() + "/out");
 }

@@ -74,6 +74,8 @@ class DoorProcess {
   void closeInput();
   void signal(int sig);
   pid_t pid() const { return pid_; }
+  // Whether the program has ended; it is left for wait() to collect.
+  bool ended() const;
   // What the door wrote to standard output so far (the temporary file).
   std::string output() const;
   // Waits for the end (killing it after `timeoutMs`) and collects output.
