@@ -10,13 +10,14 @@
 
 #include "door/command_line.h"
 #include "door/door_driver.h"
+#include "platform/console_claim.h"
 #include "platform/environment.h"
 #include "platform/host_files.h"
 #include "platform/local_keyboard.h"
 #include "platform/local_screen.h"
 #include "platform/pc_clock.h"
 #include "platform/stop_signal.h"
-#include "serial/termios_link.h"
+#include "serial/caller_link.h"
 
 namespace {
 
@@ -66,9 +67,13 @@ int main(int argc, char** argv) {
     const Environment env = processEnvironment();
     PcClock clock(stop);
     HostFiles files(env);
-    LocalScreen screen(STDOUT_FILENO, stop);
-    LocalKeyboard keyboard(STDIN_FILENO, stop);
-    TermiosLink link(env, stop);
+    LocalScreen localScreen(STDOUT_FILENO, stop);
+    LocalKeyboard localKeyboard(STDIN_FILENO, stop);
+    // The caller's line tells the console what it takes of it.
+    ConsoleClaim claim = ConsoleClaim::kNone;
+    ClaimedScreen screen(localScreen, claim);
+    ClaimedKeyboard keyboard(localKeyboard, claim, STDIN_FILENO, stop);
+    CallerLink link(env, stop, &claim);
     DoorIo io{screen, keyboard, clock, files, link};
     status = runDoor(io, commandLineText(args));
   } catch (...) {

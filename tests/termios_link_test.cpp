@@ -1,7 +1,7 @@
-// TermiosLink on pseudo-terminal pairs made here: the link opens the slave,
+// CallerLink on pseudo-terminal pairs made here: the link opens the slave,
 // the test plays the caller on the master and examines the slave's settings
 // through a descriptor of its own.
-#include "serial/termios_link.h"
+#include "serial/caller_link.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -159,7 +159,7 @@ TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
     SCOPED_TRACE(bytes.size());
     Pty pty;
     StopSignal stop;
-    TermiosLink link(pty.environment(), stop);
+    CallerLink link(pty.environment(), stop);
     link.open({1, 115200, false, ""});
     link.setCarrierWatch(1);
     std::string got;
@@ -175,7 +175,7 @@ TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
 TEST(TermiosLinkSend, EmptySendWritesNothing) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 9600, false, ""});
   link.send("");
   link.send("x");
@@ -203,7 +203,7 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
     Pty pty;
     prepare(pty, c.start);
     StopSignal stop;
-    TermiosLink link(pty.environment(), stop);
+    CallerLink link(pty.environment(), stop);
     link.open({1, c.portSpeed, c.ctsFlow, ""});
     const termios t = pty.attributes();
     expectRaw(t);
@@ -222,7 +222,7 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     const termios before = pty.attributes();
     const PortRate rate = portRate(pty.slave());
     StopSignal stop;
-    TermiosLink link(pty.environment(), stop);
+    CallerLink link(pty.environment(), stop);
     link.open({1, 0, false, ""});
     const termios t = pty.attributes();
     expectRaw(t);
@@ -243,7 +243,7 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
       PortSettings settings;
       ASSERT_TRUE(readPortSettings(pty.slave(), settings));
       StopSignal stop;
-      TermiosLink link(pty.environment(), stop);
+      CallerLink link(pty.environment(), stop);
       link.open({1, speed, true, ""});
       link.send("abc");
       link.close();
@@ -261,13 +261,13 @@ TEST(TermiosLinkClose, DestructorRestoresAndCloseTwiceIsHarmless) {
   ASSERT_TRUE(readPortSettings(pty.slave(), settings));
   StopSignal stop;
   {
-    TermiosLink link(pty.environment(), stop);
+    CallerLink link(pty.environment(), stop);
     link.open({1, 57600, false, ""});
   }
   PortSettings after;
   ASSERT_TRUE(readPortSettings(pty.slave(), after));
   EXPECT_TRUE(after == settings);
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.close();  // never opened
   link.open({1, 57600, false, ""});
   link.close();
@@ -280,7 +280,7 @@ TEST(TermiosLinkReceive, BytesWaitInOrderFromBeforeAndAfterOpen) {
   Pty pty;
   pty.writeMaster("before");  // still cooked: plain letters only
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 19200, false, ""});
   link.setCarrierWatch(1);
   const std::string after = everyByte() + pattern(3000);
@@ -298,7 +298,7 @@ TEST(TermiosLinkReceive, BytesWaitInOrderFromBeforeAndAfterOpen) {
 TEST(TermiosLinkReceive, NothingWaiting) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 9600, false, ""});
   EXPECT_FALSE(link.poll(0));
   EXPECT_EQ(link.readByte(), 0);
@@ -310,7 +310,7 @@ TEST(TermiosLinkReceive, NothingWaiting) {
 TEST(TermiosLinkCarrier, HangUpThrowsOnceWatched) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 38400, false, ""});
   link.setCarrierWatch(1);
   link.send("hello");
@@ -329,7 +329,7 @@ TEST(TermiosLinkCarrier, HangUpThrowsOnceWatched) {
 TEST(TermiosLinkCarrier, HangUpDuringASendDropsTheRest) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 38400, false, ""});
   link.setCarrierWatch(1);
   // The caller reads nothing, so the send is held until the hang-up.
@@ -345,7 +345,7 @@ TEST(TermiosLinkCarrier, HangUpDuringASendDropsTheRest) {
 TEST(TermiosLinkCarrier, HangUpIsQuietUntilWatched) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 38400, false, ""});
   pty.closeMaster();
   EXPECT_NO_THROW(link.send("dropped"));
@@ -371,7 +371,7 @@ TEST(TermiosLinkCarrier, NoUsableDeviceHasNoCarrier) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);
     StopSignal stop;
-    TermiosLink link(c.env, stop);
+    CallerLink link(c.env, stop);
     link.open({static_cast<std::int16_t>(c.port), 9600, false, ""});
     EXPECT_NO_THROW(link.send("before the watch"));
     EXPECT_FALSE(link.poll(0));
@@ -404,7 +404,7 @@ TEST(TermiosLinkPort, DeviceComesFromTheEnvironment) {
 TEST(TermiosLinkPort, OpensThePortNamedForItsNumber) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(3), stop);
+  CallerLink link(pty.environment(3), stop);
   link.open({3, 9600, false, ""});
   link.setCarrierWatch(1);
   link.send("port 3");
@@ -430,7 +430,7 @@ class LateStop {
 TEST(TermiosLinkStop, StopEndsAWaitingPoll) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 9600, false, ""});
   link.setCarrierWatch(1);
   LateStop late(stop);
@@ -440,7 +440,7 @@ TEST(TermiosLinkStop, StopEndsAWaitingPoll) {
 TEST(TermiosLinkStop, StopEndsASendTheCallerDoesNotRead) {
   Pty pty;
   StopSignal stop;
-  TermiosLink link(pty.environment(), stop);
+  CallerLink link(pty.environment(), stop);
   link.open({1, 9600, false, ""});
   link.setCarrierWatch(1);
   LateStop late(stop);

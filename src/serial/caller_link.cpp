@@ -1,0 +1,413 @@
+#include "serial/caller_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "door/failure.h"
+
+namespace doorman {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
+constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
+constexpr int kTickMs = 55;                // longest sleep between checks
+constexpr int kBitsPerByte = 10;           // start, 8 data, stop
+
+long long monotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// --- The termios layer: each function is a call or two on the device. ---
+
+int openPath(const std::string& path) {
+  if (path.empty()) return -1;
+  return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+std::optional<speed_t> standardSpeed(std::int32_t rate) {
+  static constexpr std::pair<std::int32_t, speed_t> kSpeeds[] = {
+      {50, B50},           {75, B75},           {110, B110},
+      {134, B134},         {150, B150},         {200, B200},
+      {300, B300},         {600, B600},         {1200, B1200},
+      {1800, B1800},       {2400, B2400},       {4800, B4800},
+      {9600, B9600},       {19200, B19200},     {38400, B38400},
+      {57600, B57600},     {115200, B115200},   {230400, B230400},
+      {460800, B460800},   {500000, B500000},   {576000, B576000},
+      {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
+      {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+  };
+  for (const auto& [bps, speed] : kSpeeds) {
+    if (bps == rate) return speed;
+  }
+  return std::nullopt;
+}
+
+// Raw bytes both ways, VMIN 1 / VTIME 0. CLOCAL stays on: the door watches
+// DCD itself and the kernel must not hang the line up under it. A rate of
+// 0 or less keeps the rate and the character format.
+bool makeRaw(int fd, std::int32_t portSpeed, bool ctsFlow) {
+  termios t;
+  if (::tcgetattr(fd, &t) != 0) return false;
+  t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                 IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN |
+                 XCASE | TOSTOP);
+  t.c_cflag |= CREAD | CLOCAL;
+  if (ctsFlow) {
+    t.c_cflag |= CRTSCTS;
+  } else {
+    t.c_cflag &= ~CRTSCTS;
+  }
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  const std::optional<speed_t> speed = standardSpeed(portSpeed);
+  if (portSpeed > 0) {
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    t.c_cflag |= CS8;
+    if (speed) {
+      t.c_cflag &= ~CIBAUD;  // input follows the output rate
+      ::cfsetospeed(&t, *speed);
+      ::cfsetispeed(&t, *speed);
+    }
+  }
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return false;
+  if (portSpeed > 0 && !speed) {
+    return setPortRate(fd, static_cast<std::uint32_t>(portSpeed));
+  }
+  return true;
+}
+
+bool readModemLines(int fd, int& lines) {
+  return ::ioctl(fd, TIOCMGET, &lines) == 0;
+}
+
+void raiseDtrRts(int fd) {
+  const int lines = TIOCM_DTR | TIOCM_RTS;
+  ::ioctl(fd, TIOCMBIS, &lines);
+}
+
+void writeModemLines(int fd, int lines) { ::ioctl(fd, TIOCMSET, &lines); }
+
+// A pseudo-terminal whose other side closed (or a device gone) says so; a
+// socket also when the other side will send no more.
+constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+
+bool hungUp(int fd, short also = 0) {
+  pollfd p{fd, also, 0};
+  if (::poll(&p, 1, 0) < 0) return false;
+  return (p.revents & (kHangUp | also)) != 0;
+}
+
+// Carrier detect on a device with modem lines.
+bool dcdUp(int fd) {
+  int lines = 0;
+  return readModemLines(fd, lines) && (lines & TIOCM_CD) != 0;
+}
+
+// Bytes still in the device's output queue; 0 when it keeps none.
+int outputQueued(int fd) {
+  int queued = 0;
+  if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+}  // namespace
+
+std::string portDevice(const Environment& env, int commPort,
+                       const std::string& hostLine) {
+  if (commPort < 1) return {};
+  if (env) {
+    if (auto path = env("DOORMAN_COM" + std::to_string(commPort))) {
+      return *path;
+    }
+  }
+  if (!hostLine.empty()) return hostLine;
+  return "/dev/ttyS" + std::to_string(commPort - 1);
+}
+
+CallerLink::CallerLink(Environment env, const StopSignal& stop,
+                       ConsoleClaim* claim)
+    : env_(std::move(env)), stop_(stop), claim_(claim) {}
+
+CallerLink::~CallerLink() { close(); }
+
+void CallerLink::open(const LineRequest& request) {
+  close();
+  const LineValue line = parseLineValue(
+      portDevice(env_, request.commPort, request.hostLine));
+  coding_ = {line.utf8, line.telnet};
+  timedFlush_ = line.kind != LineKind::kDevice;
+  switch (line.kind) {
+    case LineKind::kDevice: {
+      const int fd = openPath(line.device);
+      if (fd >= 0) openChannel({fd, true, false, true});
+      break;
+    }
+    case LineKind::kStdio:
+      if (claim_) *claim_ = ConsoleClaim::kStandardIo;
+      openStandardIo();
+      break;
+    case LineKind::kDescriptor:
+      if (claim_) *claim_ = ConsoleClaim::kBesideTheLine;
+      openChannel(adoptDescriptor(line.descriptor));
+      break;
+    case LineKind::kTcp:
+      if (claim_) *claim_ = ConsoleClaim::kBesideTheLine;
+      openChannel(connectTcp(line.host, line.port, stop_));
+      break;
+    case LineKind::kUnusable:
+      break;
+  }
+  if (!in_.ok()) return;
+  // Terminals: raw, as a device; a line that refuses it has no carrier.
+  if (in_.terminal && !holdTerminal(held_[0], in_.fd, request)) {
+    close();
+    return;
+  }
+  if (out_.terminal && out_.fd != in_.fd && !sameTerminal(in_, out_) &&
+      !holdTerminal(held_[1], out_.fd, request)) {
+    close();
+    return;
+  }
+  stream_ = !in_.terminal && !out_.terminal;
+  if (modemLines_) raiseDtrRts(in_.fd);
+  if (held_[0].fd >= 0) rate_ = portRate(in_.fd).output;
+}
+
+void CallerLink::openChannel(Channel channel) {
+  in_ = channel;
+  out_ = channel;
+}
+
+void CallerLink::openStandardIo() {
+  in_ = adoptDescriptor(STDIN_FILENO);
+  if (!in_.ok()) return;
+  Channel out = adoptDescriptor(STDOUT_FILENO);
+  if (!out.ok()) {
+    releaseChannel(in_);
+    return;
+  }
+  // One terminal (or socket) both ways is used through one descriptor.
+  if (sameTerminal(in_, out)) {
+    releaseChannel(out);
+    out = in_;
+  }
+  out_ = out;
+}
+
+bool CallerLink::holdTerminal(Held& held, int fd, const LineRequest& request) {
+  // Not a terminal (or one the kernel will not describe): no carrier.
+  if (!readPortSettings(fd, held.saved)) return false;
+  held.fd = fd;
+  if (&held == &held_[0]) modemLines_ = readModemLines(fd, savedLines_);
+  if (!makeRaw(fd, request.portSpeed, request.ctsFlow)) {
+    // The settings may be half applied: put them back now.
+    writePortSettings(fd, held.saved);
+    held.fd = -1;
+    modemLines_ = false;
+    return false;
+  }
+  return true;
+}
+
+void CallerLink::setCarrierWatch(int /*mode*/) { watching_ = true; }
+
+bool CallerLink::carrier() const {
+  if (!in_.ok() || lost_) return false;
+  // A pseudo-terminal's hang-up shows in the next write or wait on it.
+  return !modemLines_ || dcdUp(in_.fd);
+}
+
+void CallerLink::watchCarrier() const {
+  if (watching_ && !carrier()) throw CarrierLost();
+}
+
+bool CallerLink::hungUp() const {
+  const short also = in_.socket ? POLLRDHUP : 0;
+  return doorman::hungUp(in_.fd, also) ||
+         (out_.fd != in_.fd && doorman::hungUp(out_.fd));
+}
+
+void CallerLink::send(std::string_view bytes) {
+  if (bytes.empty()) return;
+  watchCarrier();
+  if (!in_.ok()) return;
+  if (!modemLines_) {
+    // Nothing paces a pseudo-terminal, a socket or a pipe: lines are
+    // gathered and written together, which costs the kernel far less than
+    // a write per line.
+    if (coding_.plain()) {
+      if (pending_.empty() && bytes.size() >= kGather) {
+        writeAll(bytes);
+        return;
+      }
+      pending_.append(bytes);
+    } else {
+      appendCoded(bytes, coding_, pending_);
+    }
+    if (pending_.size() >= kGather) writePending();
+    return;
+  }
+  if (coding_.plain()) {
+    writeAll(bytes);
+  } else {
+    std::string coded;
+    appendCoded(bytes, coding_, coded);
+    writeAll(coded);
+  }
+  drain();
+}
+
+void CallerLink::flush() {
+  watchCarrier();
+  if (in_.ok()) writePending();
+}
+
+// With a limit, what is not written by then stays for the next write.
+void CallerLink::writePending(int limitMs) {
+  if (pending_.empty()) return;
+  struct Done {
+    std::string& bytes;
+    std::size_t sent = 0;
+    ~Done() { bytes.erase(0, sent); }  // sent or dropped, never sent twice
+  } done{pending_};
+  done.sent = pending_.size();  // dropped, unless the limit ends it early
+  done.sent = writeAll(pending_, limitMs);
+  if (limitMs < 0 || lost_) done.sent = pending_.size();
+}
+
+std::size_t CallerLink::writeAll(std::string_view bytes, int limitMs) {
+  const long long deadline = limitMs < 0 ? 0 : monotonicMs() + limitMs;
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    stop_.check();
+    const std::size_t count = std::min(kChunk, bytes.size() - sent);
+    const ssize_t n = sendSome(out_, bytes.data() + sent, count);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      if (sent < bytes.size()) watchCarrier();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The tick limit lets a dropped DCD be seen while the line is held.
+      int ms = kTickMs;
+      if (limitMs >= 0) {
+        const long long left = deadline - monotonicMs();
+        if (left <= 0) return sent;
+        ms = static_cast<int>(std::min<long long>(left, kTickMs));
+      }
+      pollfd p{out_.fd, POLLOUT, 0};
+      waitFor(stop_, &p, 1, ms);
+      if (p.revents & (POLLHUP | POLLERR)) lost_ = true;
+      watchCarrier();
+      continue;
+    }
+    // EIO: the other side hung up; EPIPE, ECONNRESET: the caller's side
+    // is gone. Any other failure ends the line too.
+    lost_ = true;
+    watchCarrier();
+    return sent;
+  }
+  return sent;
+}
+
+// Waits until the bytes have left the device, a tick at most per sleep.
+void CallerLink::drain() {
+  const int fd = out_.fd;
+  for (int queued = outputQueued(fd); queued > 0; queued = outputQueued(fd)) {
+    int ms = kTickMs;
+    if (rate_ > 0) {
+      const long long need = 1000LL * kBitsPerByte * queued / rate_ + 1;
+      ms = static_cast<int>(std::min<long long>(need, kTickMs));
+    }
+    waitFor(stop_, nullptr, 0, ms);
+    watchCarrier();
+  }
+}
+
+bool CallerLink::fill() {
+  while (head_ == tail_) {
+    head_ = tail_ = 0;
+    if (!in_.ok()) return false;
+    const ssize_t n = receiveSome(in_, buffer_, sizeof buffer_);
+    if (n < 0 && errno == EIO && !modemLines_) lost_ = true;  // hung up
+    if (stream_ && (n == 0 || (n < 0 && errno != EAGAIN &&
+                               errno != EWOULDBLOCK && errno != EINTR))) {
+      lost_ = true;  // the end of input, or the line failed
+    }
+    if (n <= 0) return false;
+    tail_ = static_cast<std::size_t>(n);
+    // A telnet command is no key: only its data bytes are kept.
+    if (coding_.telnet) tail_ = telnet_.filter(buffer_, tail_);
+  }
+  return true;
+}
+
+bool CallerLink::poll(int waitMs) {
+  // The pause is no hot path: a hang-up is looked for before the bytes
+  // that may still wait, so that carrier loss wins over them.
+  if (in_.ok() && !modemLines_ && !lost_ && hungUp()) lost_ = true;
+  // What was sent goes out before the door waits; on a line other than a
+  // device, not for longer than the wait itself.
+  watchCarrier();
+  if (in_.ok()) writePending(timedFlush_ ? waitMs : -1);
+  if (fill() || waitMs == 0) return head_ < tail_;
+  if (!in_.ok() || lost_) {
+    // A hung-up line would report POLLHUP at once: sleep the time instead.
+    waitFor(stop_, nullptr, 0, waitMs);
+    return false;
+  }
+  const short rdhup = in_.socket ? POLLRDHUP : 0;
+  pollfd p{in_.fd, static_cast<short>(POLLIN | rdhup), 0};
+  waitFor(stop_, &p, 1, waitMs);
+  if (!modemLines_ && (p.revents & (POLLHUP | (stream_ ? POLLERR | rdhup : 0)))) {
+    lost_ = true;
+  }
+  watchCarrier();
+  return fill();
+}
+
+std::uint8_t CallerLink::readByte() {
+  if (!fill()) return 0;
+  return buffer_[head_++];
+}
+
+void CallerLink::close() {
+  if (claim_) *claim_ = ConsoleClaim::kNone;
+  // After a hang-up the line refuses these; nothing more can be done.
+  for (Held& held : held_) {
+    if (held.fd < 0) continue;
+    if (modemLines_ && &held == &held_[0]) keepLinesOnClose(held.saved);
+    writePortSettings(held.fd, held.saved);
+    if (modemLines_ && &held == &held_[0]) writeModemLines(held.fd, savedLines_);
+    held.fd = -1;
+  }
+  if (out_.fd != in_.fd) releaseChannel(out_);
+  releaseChannel(in_);
+  out_ = {};
+  lost_ = false;
+  pending_.clear();
+  modemLines_ = false;
+  stream_ = false;
+  head_ = tail_ = 0;
+  rate_ = 0;
+  telnet_ = {};
+}
+
+}  // namespace doorman

@@ -1,0 +1,106 @@
+// The caller's line on Linux. Port n is the line named by DOORMAN_COM<n>
+// (see line_value.h), else the one the drop file names, else the device
+// /dev/ttyS<n-1>.
+//
+// A terminal (a device opened by path, or an inherited pseudo-terminal or
+// serial line) is made raw and put back exactly as it was on close (except
+// HUPCL on a device with modem lines, cleared so DTR stays up). A device is
+// opened non-blocking without becoming the controlling terminal. Carrier
+// is DCD on a line with modem lines; on a pseudo-terminal it is the other
+// side being open. A line with modem lines is paced: send returns once the
+// bytes have left it.
+//
+// A socket or a pipe gets no terminal settings; its carrier is lost at the
+// end of input, a hang-up or error condition, or a failed read or write
+// (EIO, EPIPE, ECONNRESET). Everything that paces nothing (pseudo-
+// terminals, sockets, pipes) gathers sends up to 4 KiB and writes them
+// together; poll and flush write them out first. Every wait sleeps in
+// waitFor, so the host's stop ends it; on a line other than a device the
+// write-out before a pause gives up when the pause's time is over.
+//
+// With ",utf8" and ",telnet" the bytes are coded as line_coding.h says, and
+// on telnet the received bytes go through TelnetReceiver.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/io/serial_link.h"
+#include "platform/console_claim.h"
+#include "platform/environment.h"
+#include "platform/stop_signal.h"
+#include "serial/line_channel.h"
+#include "serial/line_coding.h"
+#include "serial/line_value.h"
+#include "serial/port_rate.h"
+#include "serial/telnet_filter.h"
+
+namespace doorman {
+
+// The line for port `commPort` (from 1): DOORMAN_COM<n> when set, else
+// `hostLine` when the drop file named the line, else /dev/ttyS<n-1>; empty
+// when there is none.
+std::string portDevice(const Environment& env, int commPort,
+                       const std::string& hostLine = {});
+
+class CallerLink : public SerialLink {
+ public:
+  // `claim`, when given, tells the local console what the open line takes
+  // of it.
+  CallerLink(Environment env, const StopSignal& stop,
+             ConsoleClaim* claim = nullptr);
+  ~CallerLink() override;
+  CallerLink(const CallerLink&) = delete;
+  CallerLink& operator=(const CallerLink&) = delete;
+
+  void open(const LineRequest& request) override;
+  void setCarrierWatch(int mode) override;
+  void send(std::string_view bytes) override;
+  void flush() override;
+  bool poll(int waitMs) override;
+  std::uint8_t readByte() override;
+  void close() override;
+
+ private:
+  // A terminal whose settings the door changed and puts back.
+  struct Held {
+    int fd = -1;
+    PortSettings saved;
+  };
+
+  void openDevice(const std::string& path);
+  void openStandardIo();
+  void openChannel(Channel channel);
+  bool holdTerminal(Held& held, int fd, const LineRequest& request);
+  bool carrier() const;
+  void watchCarrier() const;  // throws CarrierLost when watched and gone
+  bool hungUp() const;
+  bool fill();                // reads what waits when the buffer is empty
+  void writePending(int limitMs = -1);
+  std::size_t writeAll(std::string_view bytes, int limitMs = -1);
+  void drain();
+
+  Environment env_;
+  const StopSignal& stop_;
+  ConsoleClaim* claim_;
+  Channel in_;   // receives; in_.ok() false: no line, no carrier
+  Channel out_;  // sends; the same descriptor as in_ but with stdio
+  Held held_[2];  // the receiving terminal, and a second one that sends
+  bool watching_ = false;
+  bool lost_ = false;  // a read, write or wait saw the line hang up
+  bool modemLines_ = false;
+  bool stream_ = false;  // a socket or pipe: no terminal at either end
+  bool timedFlush_ = false;  // the pause's write-out ends with its time
+  int savedLines_ = 0;
+  std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
+  LineCoding coding_;
+  TelnetReceiver telnet_;
+  std::string pending_;  // sent, not yet written
+  unsigned char buffer_[4096] = {};
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
+};
+
+}  // namespace doorman

@@ -1,0 +1,28 @@
+#include "serial/line_coding.h"
+
+#include "platform/cp437.h"
+#include "serial/telnet_filter.h"
+
+namespace doorman {
+
+void appendCoded(std::string_view bytes, LineCoding coding, std::string& out) {
+  if (!coding.utf8) {
+    if (coding.telnet) {
+      appendTelnetData(bytes, out);
+    } else {
+      out.append(bytes);
+    }
+    return;
+  }
+  // No glyph's UTF-8 form holds 0xFF, so telnet has nothing left to double.
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+    out.append(run, p);
+    if (p < end) out.append(cp437Glyph(static_cast<unsigned char>(*p++)));
+  }
+}
+
+}  // namespace doorman
