@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,10 @@
 #endif
 
 namespace doorman::test {
+
+namespace {
+constexpr std::size_t kMaxInherited = 16;
+}
 
 DoorProcess::DoorProcess(const RunOptions& options) {
   int input[2];
@@ -51,6 +56,9 @@ DoorProcess::DoorProcess(const RunOptions& options) {
   for (auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
   av.push_back(nullptr);
   ev.push_back(nullptr);
+  if (options.inherit.size() > kMaxInherited) {
+    throw std::runtime_error("too many inherited descriptors");
+  }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -78,6 +86,20 @@ DoorProcess::DoorProcess(const RunOptions& options) {
       ::dup2(console, 0);
       ::dup2(console, 1);
       if (console > 2) ::close(console);
+    }
+    // Moved out of the way first, so that no target overwrites a source.
+    int moved[kMaxInherited];
+    for (std::size_t i = 0; i < options.inherit.size(); ++i) {
+      moved[i] = ::fcntl(options.inherit[i].second, F_DUPFD_CLOEXEC, 100);
+    }
+    for (std::size_t i = 0; i < options.inherit.size(); ++i) {
+      if (moved[i] < 0 || ::dup2(moved[i], options.inherit[i].first) < 0) {
+        _exit(127);
+      }
+    }
+    if (options.sessionLeader &&
+        (::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) != 0)) {
+      _exit(127);
     }
     if (options.inputClosed) ::close(0);
     if (options.outputClosed) ::close(1);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -43,6 +44,14 @@ struct RunOptions {
   // Standard input and output are this terminal (a pseudo-terminal's
   // slave), the sysop's console; RunResult::out is then empty.
   std::string terminal;
+  // Descriptors the door inherits: {the number in the door, the test's
+  // descriptor}. Applied after standard input and output are set up, so
+  // {0, fd} and {1, fd} choose those too (as a host that forks the door on
+  // a pseudo-terminal or a socket does).
+  std::vector<std::pair<int, int>> inherit;
+  // The door starts as a session leader whose controlling terminal is its
+  // standard input (a pseudo-terminal's slave given through `inherit`).
+  bool sessionLeader = false;
   // The door starts with this signal blocked and already pending, as one
   // that arrives before it can act on it.
   int pendingSignal = 0;

@@ -1,0 +1,402 @@
+// The real binary on every kind of line a Linux host hands a door: its own
+// standard input and output (a pseudo-terminal as a forking host leaves
+// it, cooked, and a socket), an inherited descriptor (a socket and a
+// pseudo-terminal) and a TCP connection to a listener on the loopback
+// addresses. Each must get exactly the bytes a device gets, end a pause at
+// a key, end quietly at a hang-up and at SIGTERM, and leave the line's
+// settings and file flags as they were.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "support/door_fixture.h"
+
+namespace doorman::test {
+namespace {
+
+using namespace std::string_literals;
+
+// Reads what arrives on `fd` until `count` bytes came or nothing came for
+// `quietMs`.
+std::string readSome(int fd, std::size_t count, int quietMs) {
+  std::string got;
+  while (got.size() < count) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, quietMs) <= 0) break;
+    char buffer[65536];
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The caller's end of one kind of line, and what the door is given.
+class Caller {
+ public:
+  virtual ~Caller() = default;
+  // Adds the link value and the descriptors to the door's options.
+  virtual void give(RunOptions& options) = 0;
+  virtual std::string read(std::size_t count, int quietMs = 3000) = 0;
+  virtual void write(const std::string& bytes) = 0;
+  virtual void hangUp() = 0;
+  // The line's settings and the shared file's flags are as before the run.
+  virtual void expectAsBefore() = 0;
+  // Whether the local screen is the caller's line (stdio).
+  virtual bool screenIsLine() const { return false; }
+};
+
+// A pseudo-terminal's slave as descriptors 0 and 1 (stdio) or as 3.
+class PtyCaller : public Caller {
+ public:
+  explicit PtyCaller(bool stdio) : stdio_(stdio) {
+    slave_ = pty_.openSlave();
+    settings_ = pty_.settings();
+    flags_ = ::fcntl(slave_, F_GETFL);
+  }
+  void give(RunOptions& options) override {
+    if (stdio_) {
+      options.env.push_back("DOORMAN_COM1=stdio");
+      options.inherit = {{0, slave_}, {1, slave_}};
+      options.sessionLeader = true;
+    } else {
+      options.env.push_back("DOORMAN_COM1=fd:3");
+      options.inherit = {{3, slave_}};
+    }
+  }
+  std::string read(std::size_t count, int quietMs) override {
+    return pty_.read(count, quietMs);
+  }
+  void write(const std::string& bytes) override { pty_.write(bytes); }
+  void hangUp() override {
+    pty_.hangUp();
+    hungUp_ = true;
+  }
+  void expectAsBefore() override {
+    EXPECT_EQ(::fcntl(slave_, F_GETFL), flags_);
+    if (hungUp_) return;  // a hung-up slave has no settings to read
+    termios now{};
+    ASSERT_EQ(::tcgetattr(slave_, &now), 0);
+    EXPECT_TRUE(sameSettings(now, settings_));
+    EXPECT_TRUE(settings_.c_lflag & ICANON) << "the host left it cooked";
+  }
+  bool screenIsLine() const override { return stdio_; }
+
+ private:
+  bool stdio_;
+  PtyPair pty_;
+  int slave_ = -1;
+  termios settings_{};
+  int flags_ = 0;
+  bool hungUp_ = false;
+};
+
+// One end of a socket pair is the caller, the other the door's 0 and 1
+// (stdio) or its 3.
+class SocketCaller : public Caller {
+ public:
+  explicit SocketCaller(bool stdio, std::string options = "")
+      : stdio_(stdio), options_(std::move(options)) {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    caller_ = sv[0];
+    door_ = sv[1];
+    flags_ = ::fcntl(door_, F_GETFL);
+  }
+  ~SocketCaller() override {
+    hangUp();
+    ::close(door_);
+  }
+  void give(RunOptions& options) override {
+    options.env.push_back(std::string("DOORMAN_COM1=") +
+                          (stdio_ ? "stdio" : "fd:3") + options_);
+    if (stdio_) {
+      options.inherit = {{0, door_}, {1, door_}};
+    } else {
+      options.inherit = {{3, door_}};
+    }
+  }
+  std::string read(std::size_t count, int quietMs) override {
+    return readSome(caller_, count, quietMs);
+  }
+  void write(const std::string& bytes) override { writeAll(caller_, bytes); }
+  void hangUp() override {
+    if (caller_ >= 0) ::close(caller_);
+    caller_ = -1;
+  }
+  void expectAsBefore() override {
+    EXPECT_EQ(::fcntl(door_, F_GETFL), flags_) << "O_NONBLOCK is the host's";
+  }
+  bool screenIsLine() const override { return stdio_; }
+
+ private:
+  bool stdio_;
+  std::string options_;
+  int caller_ = -1;
+  int door_ = -1;
+  int flags_ = 0;
+};
+
+// A listener on a loopback address; the door connects, the test accepts.
+class TcpCaller : public Caller {
+ public:
+  explicit TcpCaller(bool v6) : v6_(v6) {
+    listener_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(listener_, 0);
+    sockaddr_storage a{};
+    socklen_t size;
+    if (v6) {
+      auto* s = reinterpret_cast<sockaddr_in6*>(&a);
+      s->sin6_family = AF_INET6;
+      s->sin6_addr = in6addr_loopback;
+      size = sizeof *s;
+    } else {
+      auto* s = reinterpret_cast<sockaddr_in*>(&a);
+      s->sin_family = AF_INET;
+      s->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      size = sizeof *s;
+    }
+    available_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&a), size) == 0 &&
+                 ::listen(listener_, 1) == 0;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+  }
+  ~TcpCaller() override {
+    hangUp();
+    ::close(listener_);
+  }
+  bool available() const { return available_; }
+  void give(RunOptions& options) override {
+    options.env.push_back("DOORMAN_COM1=tcp:" +
+                          std::string(v6_ ? "[::1]" : "127.0.0.1") + ":" +
+                          std::to_string(port_));
+  }
+  std::string read(std::size_t count, int quietMs) override {
+    if (!accept(quietMs)) return {};
+    return readSome(caller_, count, quietMs);
+  }
+  void write(const std::string& bytes) override {
+    ASSERT_TRUE(accept(3000));
+    writeAll(caller_, bytes);
+  }
+  void hangUp() override {
+    if (caller_ >= 0) ::close(caller_);
+    caller_ = -1;
+  }
+  void expectAsBefore() override {}  // the door's own socket
+
+ private:
+  bool accept(int timeoutMs) {
+    if (caller_ >= 0) return true;
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    caller_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return caller_ >= 0;
+  }
+  bool v6_;
+  bool available_ = false;
+  int listener_ = -1;
+  int caller_ = -1;
+  int port_ = 0;
+};
+
+struct Kind {
+  const char* name;
+  std::function<std::unique_ptr<Caller>()> make;
+};
+
+const Kind kKinds[] = {
+    {"stdio on a cooked pseudo-terminal",
+     [] { return std::make_unique<PtyCaller>(true); }},
+    {"stdio on a socket", [] { return std::make_unique<SocketCaller>(true); }},
+    {"fd:3 on a socket", [] { return std::make_unique<SocketCaller>(false); }},
+    {"fd:3 on a pseudo-terminal",
+     [] { return std::make_unique<PtyCaller>(false); }},
+    {"tcp: to 127.0.0.1", [] { return std::make_unique<TcpCaller>(false); }},
+    {"tcp: to [::1]", [] { return std::make_unique<TcpCaller>(true); }},
+};
+
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
+
+class LinkKindTest : public ::testing::TestWithParam<Kind> {
+ protected:
+  void SetUp() override {
+    ::signal(SIGPIPE, SIG_IGN);
+    // A speed high enough that the drain wait is the bare one second.
+    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+    door.users(userFile(25, "JOHN SMITH", "JS"));
+    caller = GetParam().make();
+    if (auto* tcp = dynamic_cast<TcpCaller*>(caller.get());
+        tcp && !tcp->available()) {
+      GTEST_SKIP() << "this machine has no such loopback address";
+    }
+  }
+  std::unique_ptr<DoorProcess> start() {
+    RunOptions options;
+    options.args = door.args;
+    options.env = door.env();
+    options.inputOpen = true;
+    caller->give(options);
+    return std::make_unique<DoorProcess>(options);
+  }
+  // A door that has sent its prompt and waits in the pause.
+  std::unique_ptr<DoorProcess> startInPause() {
+    door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+    auto process = start();
+    const std::string first = "one \n\rPress any key to continue!";
+    EXPECT_EQ(caller->read(first.size()), first);
+    return process;
+  }
+  // What the sysop's screen (a file) shows, unless the screen is the line.
+  std::string screen(const std::string& shown) const {
+    return caller->screenIsLine() ? "" : shown;
+  }
+
+  DoorFixture door;
+  std::unique_ptr<Caller> caller;
+};
+
+TEST_P(LinkKindTest, CallerGetsTheDeviceBytes) {
+  door.display("25.ans", "Hello @USER@\r\n\x1b[1mart\0\xff\r\n\r\nend"s +
+                             "\x1A" "trailer");
+  auto process = start();
+  const std::string expected =
+      "Hello JOHN SMITH \n\r\x1b[1mart\xff\n\r\n\rend\n\r";
+  EXPECT_EQ(caller->read(expected.size()), expected);
+  const RunResult r = process->wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, screen("Hello JOHN SMITH \r\n\x1b[1mart\xff\r\n\r\nend\r\n"));
+  EXPECT_EQ(caller->read(1, 100), "") << "nothing after the last line";
+  caller->expectAsBefore();
+}
+
+TEST_P(LinkKindTest, AKeyEndsThePause) {
+  auto process = startInPause();
+  EXPECT_EQ(caller->read(1, 300), "") << "the door waits for the key";
+  caller->write("k");
+  EXPECT_EQ(caller->read(7), "\n\rtwo\n\r");
+  const RunResult r = process->wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, screen("one \r\ntwo\r\n"));
+  caller->expectAsBefore();
+}
+
+TEST_P(LinkKindTest, AHangUpEndsTheRun) {
+  std::string file;
+  for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
+  door.display("25.ans", file + "@MORE@\r\n");
+  auto process = start();
+  EXPECT_EQ(caller->read(1000).size(), 1000u);
+  caller->hangUp();
+  const RunResult r = process->wait(20000);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.out.size(), file.size()) << "the rest is neither shown nor sent";
+  caller->expectAsBefore();
+}
+
+TEST_P(LinkKindTest, AHangUpInThePauseEndsIt) {
+  auto process = startInPause();
+  const double started = ::time(nullptr);
+  caller->hangUp();
+  const RunResult r = process->wait(20000);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(::time(nullptr) - started, 10) << "not the pause's 30 seconds";
+  EXPECT_EQ(r.out, screen("one \r\n"));
+  caller->expectAsBefore();
+}
+
+TEST_P(LinkKindTest, SigtermEndsThePause) {
+  auto process = startInPause();
+  process->signal(SIGTERM);
+  const RunResult r = process->wait(10000);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(caller->read(1, 200), "") << "nothing more is sent";
+  caller->expectAsBefore();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LinkKindTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) {
+                               name += c;
+                             }
+                           }
+                           return name;
+                         });
+
+// Values that cannot be used are a line with no carrier: the first line
+// shows, its send fails, and the run ends quietly.
+TEST(UnusableLine, EndsLikeAMissingDevice) {
+  // A port that was free a moment ago refuses the connection.
+  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), size), 0);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &size);
+  const std::string refused =
+      "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  ::close(probe);
+  for (const std::string& value :
+       {"fd:abc"s, "fd:2"s, "fd:9"s, "tcp:"s, "tcp:127.0.0.1"s,
+        "stdio,bogus"s, refused}) {
+    SCOPED_TRACE(value);
+    DoorFixture door;
+    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+    door.users(userFile(25, "JOHN SMITH", "JS"));
+    door.display("25.ans", "one\r\ntwo\r\n");
+    RunResult r = door.run("", {"DOORMAN_COM1=" + value});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "one\r\n");
+  }
+}
+
+// The PC's high bytes reach a UTF-8 caller as the local screen's glyphs.
+TEST(Utf8Line, HighBytesArriveAsTheirGlyphs) {
+  ::signal(SIGPIPE, SIG_IGN);
+  DoorFixture door;
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.users(userFile(25, "JOHN SMITH", "JS"));
+  door.display("25.ans", "\xc9\xcd\xbb @X1F\r\n\xb0\xdb\xff\r\n");
+  SocketCaller caller(false, ",utf8,telnet");
+  RunOptions options;
+  options.args = door.args;
+  options.env = door.env();
+  options.inputOpen = true;
+  caller.give(options);
+  DoorProcess process(options);
+  const std::string expected =
+      "\u2554\u2550\u2557 \x1b[0;41;37m \n\r\u2591\u2588\u00a0\n\r";
+  EXPECT_EQ(caller.read(expected.size(), 3000), expected);
+  EXPECT_EQ(process.wait().status, 0);
+}
+
+}  // namespace
+}  // namespace doorman::test
