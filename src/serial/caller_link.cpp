@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
 constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
+constexpr std::size_t kStreamGather = 16384;  // on a socket or pipe
 constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
@@ -185,6 +186,7 @@ void CallerLink::open(const LineRequest& request) {
     return;
   }
   stream_ = !in_.terminal && !out_.terminal;
+  gather_ = stream_ ? kStreamGather : kGather;
   if (modemLines_) raiseDtrRts(in_.fd);
   if (held_[0].fd >= 0) rate_ = portRate(in_.fd).output;
 }
@@ -252,7 +254,7 @@ void CallerLink::send(std::string_view bytes) {
     // gathered and written together, which costs the kernel far less than
     // a write per line.
     if (coding_.plain()) {
-      if (pending_.empty() && bytes.size() >= kGather) {
+      if (pending_.empty() && bytes.size() >= gather_) {
         writeAll(bytes);
         return;
       }
@@ -260,7 +262,7 @@ void CallerLink::send(std::string_view bytes) {
     } else {
       appendCoded(bytes, coding_, pending_);
     }
-    if (pending_.size() >= kGather) writePending();
+    if (pending_.size() >= gather_) writePending();
     return;
   }
   if (coding_.plain()) {

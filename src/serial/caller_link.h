@@ -93,6 +93,7 @@ class CallerLink : public SerialLink {
   bool modemLines_ = false;
   bool stream_ = false;  // a socket or pipe: no terminal at either end
   bool timedFlush_ = false;  // the pause's write-out ends with its time
+  std::size_t gather_ = 0;  // bytes held before they are written
   int savedLines_ = 0;
   std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
   LineCoding coding_;
