@@ -152,7 +152,10 @@ void CallerLink::open(const LineRequest& request) {
   const LineValue line = parseLineValue(
       portDevice(env_, request.commPort, request.hostLine));
   coding_ = {line.utf8, line.telnet};
-  timedFlush_ = line.kind != LineKind::kDevice;
+  device_ = line.kind == LineKind::kDevice;
+  // The claim stays for the run: a stdio line that cannot be used is still
+  // the caller's, not the sysop's.
+  if (claim_) *claim_ = ConsoleClaim::kNone;
   switch (line.kind) {
     case LineKind::kDevice: {
       const int fd = openPath(line.device);
@@ -368,7 +371,7 @@ bool CallerLink::poll(int waitMs) {
   // What was sent goes out before the door waits; on a line other than a
   // device, not for longer than the wait itself.
   watchCarrier();
-  if (in_.ok()) writePending(timedFlush_ ? waitMs : -1);
+  if (in_.ok()) writePending(device_ ? -1 : waitMs);
   if (fill() || waitMs == 0) return head_ < tail_;
   if (!in_.ok() || lost_) {
     // A hung-up line would report POLLHUP at once: sleep the time instead.
@@ -391,11 +394,14 @@ std::uint8_t CallerLink::readByte() {
 }
 
 void CallerLink::close() {
-  if (claim_) *claim_ = ConsoleClaim::kNone;
-  // After a hang-up the line refuses these; nothing more can be done.
+  // After a hang-up the line refuses these; nothing more can be done. Only
+  // a device the door opened keeps DTR up past its close: an inherited line
+  // is the host's to hang up.
   for (Held& held : held_) {
     if (held.fd < 0) continue;
-    if (modemLines_ && &held == &held_[0]) keepLinesOnClose(held.saved);
+    if (modemLines_ && device_ && &held == &held_[0]) {
+      keepLinesOnClose(held.saved);
+    }
     writePortSettings(held.fd, held.saved);
     if (modemLines_ && &held == &held_[0]) writeModemLines(held.fd, savedLines_);
     held.fd = -1;
