@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "support/door_fixture.h"
+#include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
@@ -160,26 +163,8 @@ class SocketCaller : public Caller {
 class TcpCaller : public Caller {
  public:
   explicit TcpCaller(bool v6) : v6_(v6) {
-    listener_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(listener_, 0);
-    sockaddr_storage a{};
-    socklen_t size;
-    if (v6) {
-      auto* s = reinterpret_cast<sockaddr_in6*>(&a);
-      s->sin6_family = AF_INET6;
-      s->sin6_addr = in6addr_loopback;
-      size = sizeof *s;
-    } else {
-      auto* s = reinterpret_cast<sockaddr_in*>(&a);
-      s->sin_family = AF_INET;
-      s->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      size = sizeof *s;
-    }
-    available_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&a), size) == 0 &&
-                 ::listen(listener_, 1) == 0;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
-                     : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+    listener_ = bindLoopback(v6, port_);
+    available_ = listener_ >= 0 && ::listen(listener_, 1) == 0;
   }
   ~TcpCaller() override {
     hangUp();
@@ -338,6 +323,20 @@ TEST_P(LinkKindTest, SigtermEndsThePause) {
   caller->expectAsBefore();
 }
 
+TEST_P(LinkKindTest, SigtermEndsASendTheCallerDoesNotRead) {
+  std::string file;
+  for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
+  door.display("25.ans", file);
+  auto process = start();
+  EXPECT_EQ(caller->read(10).size(), 10u);  // then the caller reads no more
+  ::usleep(300 * 1000);
+  process->signal(SIGTERM);
+  const RunResult r = process->wait(10000);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  caller->expectAsBefore();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LinkKindTest, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                            std::string name;
@@ -353,15 +352,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LinkKindTest, ::testing::ValuesIn(kKinds),
 // shows, its send fails, and the run ends quietly.
 TEST(UnusableLine, EndsLikeAMissingDevice) {
   // A port that was free a moment ago refuses the connection.
-  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), size), 0);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &size);
-  const std::string refused =
-      "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  int port = 0;
+  const int probe = bindLoopback(false, port);
+  ASSERT_GE(probe, 0);
+  const std::string refused = "tcp:127.0.0.1:" + std::to_string(port);
   ::close(probe);
   for (const std::string& value :
        {"fd:abc"s, "fd:2"s, "fd:9"s, "tcp:"s, "tcp:127.0.0.1"s,
@@ -376,6 +370,47 @@ TEST(UnusableLine, EndsLikeAMissingDevice) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "one\r\n");
   }
+}
+
+// A connection that is neither taken nor refused (a listener whose queue
+// is full) does not hold the door: SIGTERM ends the wait for it.
+TEST(TcpLine, SigtermEndsTheConnectWait) {
+  int port = 0;
+  const int listener = bindLoopback(false, port);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  // Fill the queue, so that the door's connection waits unanswered.
+  std::vector<int> waiting;
+  for (int i = 0; i < 4; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    waiting.push_back(s);
+  }
+  ::usleep(100 * 1000);
+  DoorFixture door;
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.users(userFile(25, "JOHN SMITH", "JS"));
+  door.display("25.ans", "one\r\n");
+  RunOptions options;
+  options.args = door.args;
+  options.env = door.env();
+  options.env.push_back("DOORMAN_COM1=tcp:127.0.0.1:" + std::to_string(port));
+  DoorProcess process(options);
+  ::usleep(500 * 1000);
+  const auto started = std::chrono::steady_clock::now();
+  process.signal(SIGTERM);
+  const RunResult r = process.wait(10000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+      << "not the connect's time-out";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "") << "stopped before the display";
+  for (const int s : waiting) ::close(s);
+  ::close(listener);
 }
 
 // The PC's high bytes reach a UTF-8 caller as the local screen's glyphs.

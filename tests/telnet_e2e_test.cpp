@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "support/door_fixture.h"
+#include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
@@ -41,15 +42,9 @@ class TelnetHost {
   }
 
   TelnetHost() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), size), 0);
+    listener_ = bindLoopback(false, port_);
+    EXPECT_GE(listener_, 0);
     EXPECT_EQ(::listen(listener_, 1), 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-    port_ = ntohs(a.sin_port);
   }
   ~TelnetHost() {
     if (caller_ >= 0) ::close(caller_);
