@@ -369,9 +369,14 @@ bool CallerLink::poll(int waitMs) {
   // that may still wait, so that carrier loss wins over them.
   if (in_.ok() && !modemLines_ && !lost_ && hungUp()) lost_ = true;
   // What was sent goes out before the door waits; on a line other than a
-  // device, not for longer than the wait itself.
+  // device, within the wait's own time.
   watchCarrier();
-  if (in_.ok()) writePending(device_ ? -1 : waitMs);
+  if (in_.ok() && (device_ || waitMs < 0)) writePending();
+  if (in_.ok() && !device_ && !pending_.empty() && waitMs >= 0) {
+    const long long until = monotonicMs() + waitMs;
+    writePending(waitMs);
+    waitMs = static_cast<int>(std::max(0LL, until - monotonicMs()));
+  }
   if (fill() || waitMs == 0) return head_ < tail_;
   if (!in_.ok() || lost_) {
     // A hung-up line would report POLLHUP at once: sleep the time instead.
