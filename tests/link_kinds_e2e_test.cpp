@@ -205,6 +205,23 @@ class TcpCaller : public Caller {
   int port_ = 0;
 };
 
+// The standard fixture (record 25, JOHN SMITH alias JS, ANSI, port 1 at a
+// speed that makes the drain wait the bare second) with `display`.
+void standardDoor(DoorFixture& door, const std::string& display) {
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.users(userFile(25, "JOHN SMITH", "JS"));
+  door.display("25.ans", display);
+}
+
+// The door on `door`'s tree, with standard input kept open.
+RunOptions doorOptions(const DoorFixture& door) {
+  RunOptions options;
+  options.args = door.args;
+  options.env = door.env();
+  options.inputOpen = true;
+  return options;
+}
+
 struct Kind {
   const char* name;
   std::function<std::unique_ptr<Caller>()> make;
@@ -227,9 +244,6 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
-    // A speed high enough that the drain wait is the bare one second.
-    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-    door.users(userFile(25, "JOHN SMITH", "JS"));
     caller = GetParam().make();
     if (auto* tcp = dynamic_cast<TcpCaller*>(caller.get());
         tcp && !tcp->available()) {
@@ -237,16 +251,13 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
     }
   }
   std::unique_ptr<DoorProcess> start() {
-    RunOptions options;
-    options.args = door.args;
-    options.env = door.env();
-    options.inputOpen = true;
+    RunOptions options = doorOptions(door);
     caller->give(options);
     return std::make_unique<DoorProcess>(options);
   }
   // A door that has sent its prompt and waits in the pause.
   std::unique_ptr<DoorProcess> startInPause() {
-    door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+    standardDoor(door, "one@MORE@\r\ntwo\r\n");
     auto process = start();
     const std::string first = "one \n\rPress any key to continue!";
     EXPECT_EQ(caller->read(first.size()), first);
@@ -262,8 +273,8 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
 };
 
 TEST_P(LinkKindTest, CallerGetsTheDeviceBytes) {
-  door.display("25.ans", "Hello @USER@\r\n\x1b[1mart\0\xff\r\n\r\nend"s +
-                             "\x1A" "trailer");
+  standardDoor(door, "Hello @USER@\r\n\x1b[1mart\0\xff\r\n\r\nend"s +
+                         "\x1A" "trailer");
   auto process = start();
   const std::string expected =
       "Hello JOHN SMITH \n\r\x1b[1mart\xff\n\r\n\rend\n\r";
@@ -290,7 +301,7 @@ TEST_P(LinkKindTest, AKeyEndsThePause) {
 TEST_P(LinkKindTest, AHangUpEndsTheRun) {
   std::string file;
   for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
-  door.display("25.ans", file + "@MORE@\r\n");
+  standardDoor(door, file + "@MORE@\r\n");
   auto process = start();
   EXPECT_EQ(caller->read(1000).size(), 1000u);
   caller->hangUp();
@@ -326,7 +337,7 @@ TEST_P(LinkKindTest, SigtermEndsThePause) {
 TEST_P(LinkKindTest, SigtermEndsASendTheCallerDoesNotRead) {
   std::string file;
   for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
-  door.display("25.ans", file);
+  standardDoor(door, file);
   auto process = start();
   EXPECT_EQ(caller->read(10).size(), 10u);  // then the caller reads no more
   ::usleep(300 * 1000);
@@ -362,9 +373,7 @@ TEST(UnusableLine, EndsLikeAMissingDevice) {
         "stdio,bogus"s, refused}) {
     SCOPED_TRACE(value);
     DoorFixture door;
-    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-    door.users(userFile(25, "JOHN SMITH", "JS"));
-    door.display("25.ans", "one\r\ntwo\r\n");
+    standardDoor(door, "one\r\ntwo\r\n");
     RunResult r = door.run("", {"DOORMAN_COM1=" + value});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -392,12 +401,8 @@ TEST(TcpLine, SigtermEndsTheConnectWait) {
   }
   ::usleep(100 * 1000);
   DoorFixture door;
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-  door.users(userFile(25, "JOHN SMITH", "JS"));
-  door.display("25.ans", "one\r\n");
-  RunOptions options;
-  options.args = door.args;
-  options.env = door.env();
+  standardDoor(door, "one\r\n");
+  RunOptions options = doorOptions(door);
   options.env.push_back("DOORMAN_COM1=tcp:127.0.0.1:" + std::to_string(port));
   DoorProcess process(options);
   ::usleep(500 * 1000);
@@ -413,18 +418,34 @@ TEST(TcpLine, SigtermEndsTheConnectWait) {
   ::close(listener);
 }
 
+// A host that starts the door with standard input at its end (/dev/null):
+// the caller's key still ends the pause, and the run goes on to the end.
+TEST(DescriptorLine, StandardInputAtItsEndDoesNotEndThePause) {
+  ::signal(SIGPIPE, SIG_IGN);
+  DoorFixture door;
+  standardDoor(door, "one@MORE@\r\ntwo\r\n");
+  SocketCaller caller(false);
+  RunOptions options = doorOptions(door);
+  options.inputOpen = false;  // standard input ends at once
+  caller.give(options);
+  DoorProcess process(options);
+  const std::string first = "one \n\rPress any key to continue!";
+  EXPECT_EQ(caller.read(first.size(), 3000), first);
+  EXPECT_EQ(caller.read(1, 300), "") << "the door waits for the caller";
+  caller.write("k");
+  EXPECT_EQ(caller.read(7, 3000), "\n\rtwo\n\r");
+  const RunResult r = process.wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "one \r\ntwo\r\n");
+}
+
 // The PC's high bytes reach a UTF-8 caller as the local screen's glyphs.
 TEST(Utf8Line, HighBytesArriveAsTheirGlyphs) {
   ::signal(SIGPIPE, SIG_IGN);
   DoorFixture door;
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-  door.users(userFile(25, "JOHN SMITH", "JS"));
-  door.display("25.ans", "\xc9\xcd\xbb @X1F\r\n\xb0\xdb\xff\r\n");
+  standardDoor(door, "\xc9\xcd\xbb @X1F\r\n\xb0\xdb\xff\r\n");
   SocketCaller caller(false, ",utf8,telnet");
-  RunOptions options;
-  options.args = door.args;
-  options.env = door.env();
-  options.inputOpen = true;
+  RunOptions options = doorOptions(door);
   caller.give(options);
   DoorProcess process(options);
   const std::string expected =
