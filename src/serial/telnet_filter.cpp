@@ -1,6 +1,7 @@
 #include "serial/telnet_filter.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace doorman {
 
@@ -62,12 +63,15 @@ std::size_t TelnetReceiver::filter(unsigned char* bytes, std::size_t size) {
 
 void appendTelnetData(std::string_view bytes, std::string& out) {
   const auto iac = static_cast<char>(kIac);
-  const std::size_t doubled = static_cast<std::size_t>(
-      std::count(bytes.begin(), bytes.end(), iac));
-  if (doubled == 0) {
+  // Most lines hold no 0xFF: one memchr finds that out.
+  const void* first = std::memchr(bytes.data(), iac, bytes.size());
+  if (first == nullptr) {
     out.append(bytes);
     return;
   }
+  const auto* from = static_cast<const char*>(first);
+  const std::size_t doubled = static_cast<std::size_t>(
+      std::count(from, bytes.data() + bytes.size(), iac));
   const std::size_t at = out.size();
   out.resize(at + bytes.size() + doubled);
   char* p = out.data() + at;
