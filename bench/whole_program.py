@@ -9,13 +9,15 @@ that failed, a pseudo-terminal that went quiet).
 
 usage: whole_program.py BUILD_DIR [SECTION...]
 
-With SECTION names (micro, startup, big, pty, idle, many) only those run.
+With SECTION names (micro, startup, big, pty, idle, many, telnet, sockets)
+only those run.
 """
 
 import os
 import resource
 import select
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -87,6 +89,23 @@ BUDGETS = {
         "time from a key to that door's next output, worst of 200",
         "< 60 ms", lambda seconds: seconds < 0.060,
         "a sleeping door must still answer a key at once"),
+    "telnet.vs-cat": Budget(
+        "16 MiB through fd:3,telnet on a socket pair, against cat",
+        "<= 1.25x", lambda ratio: ratio <= 1.25,
+        "telnet on an inherited socket is how Linux hosts run doors; it "
+        "must cost about what the kernel's copy costs"),
+    "telnet.dense-ff": Budget(
+        "16 MiB dense in 0xFF through fd:3,telnet, against cat",
+        "<= 1.5x", lambda ratio: ratio <= 1.5,
+        "every 0xFF is doubled on the way; art full of them must not crawl"),
+    "sockets.cpu": Budget(
+        "200 doors in a remote pause on sockets, processor time of all",
+        "< 5 %", lambda pct: pct < 5.0,
+        "as on pseudo-terminals: waiting doors must leave the machine idle"),
+    "sockets.latency": Budget(
+        "time from a key to that door's next output on sockets, worst of 200",
+        "< 60 ms", lambda seconds: seconds < 0.060,
+        "as on pseudo-terminals: a key ends a pause at once"),
 }
 
 
@@ -270,14 +289,17 @@ def launch(build, runs, program_args, env, stdin="/dev/null",
     return results
 
 
-def spawn(program_args, env, stdout=None):
+def spawn(program_args, env, stdout=None, inherit=()):
     """Starts a program with standard input from /dev/null and standard
-    output to /dev/null or to the descriptor `stdout`."""
+    output to /dev/null or to the descriptor `stdout`; `inherit` holds
+    (descriptor here, number in the program) pairs it gets as well."""
     actions = [(os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0)]
     if stdout is None:
         actions.append((os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0))
     else:
         actions.append((os.POSIX_SPAWN_DUP2, stdout, 1))
+    for source, target in inherit:
+        actions.append((os.POSIX_SPAWN_DUP2, source, target))
     return os.posix_spawn(program_args[0], program_args, env,
                           file_actions=actions)
 
@@ -287,6 +309,28 @@ def reap(pid, what):
     if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
         raise Broken("%s ended with wait status %d" % (what, status))
     return usage
+
+
+def read_until(fd, predicate, timeout, limit=1 << 16, what="the line"):
+    """Reads `fd` until `predicate(data)` holds; returns the data and the
+    time (perf_counter) of the read that made it hold."""
+    data = bytearray()
+    deadline = time.perf_counter() + timeout
+    poller = select.poll()
+    poller.register(fd, select.POLLIN)
+    while True:
+        left = deadline - time.perf_counter()
+        if left <= 0 or not poller.poll(left * 1000):
+            raise Broken("%s went quiet after %d bytes" % (what, len(data)))
+        try:
+            chunk = os.read(fd, limit)
+        except OSError as e:
+            raise Broken("reading %s: %s" % (what, e))
+        if not chunk:
+            raise Broken("%s ended" % what)
+        data += chunk
+        if predicate(data):
+            return data, time.perf_counter()
 
 
 class Pty:
@@ -315,26 +359,38 @@ class Pty:
             self.master = None
 
     def read_until(self, predicate, timeout, limit=1 << 16):
-        """Reads until `predicate(data)` holds; returns the data and the
-        time (perf_counter) of the read that made it hold."""
-        data = bytearray()
-        deadline = time.perf_counter() + timeout
-        poller = select.poll()
-        poller.register(self.master, select.POLLIN)
-        while True:
-            left = deadline - time.perf_counter()
-            if left <= 0 or not poller.poll(left * 1000):
-                raise Broken("the pseudo-terminal went quiet after %d bytes"
-                             % len(data))
-            try:
-                chunk = os.read(self.master, limit)
-            except OSError as e:
-                raise Broken("reading the pseudo-terminal: %s" % e)
-            if not chunk:
-                raise Broken("the pseudo-terminal ended")
-            data += chunk
-            if predicate(data):
-                return data, time.perf_counter()
+        return read_until(self.master, predicate, timeout, limit,
+                          "the pseudo-terminal")
+
+    def read_count(self, count, timeout):
+        return self.read_until(lambda d: len(d) >= count, timeout)
+
+
+class SocketLine:
+    """A socket pair made here: the program under test gets one end as its
+    descriptor 3 (DOORMAN_COM1=fd:3...), this harness keeps the other as
+    `master`."""
+
+    def __init__(self):
+        self.master, self.door_end = socket.socketpair()
+        self.master = self.master.detach()
+        self.door_end = self.door_end.detach()
+
+    def handed(self):
+        """Closes the harness's copy of the program's end once it has its
+        own."""
+        if self.door_end is not None:
+            os.close(self.door_end)
+            self.door_end = None
+
+    def close(self):
+        self.handed()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+    def read_until(self, predicate, timeout, limit=1 << 16):
+        return read_until(self.master, predicate, timeout, limit, "the socket")
 
     def read_count(self, count, timeout):
         return self.read_until(lambda d: len(d) >= count, timeout)
@@ -569,23 +625,34 @@ def sched(pid):
     return int(fields[0]), int(fields[2])
 
 
-def many_doors(build, base, door, report, doors=200, window=10.0):
-    heading("5. %d doors at once, each in a remote pause on its own "
-            "pseudo-terminal" % doors)
+def many_doors(build, base, door, report, doors=200, window=10.0,
+               sockets=False):
+    kind = "socket" if sockets else "pseudo-terminal"
+    heading("%s. %d doors at once, each in a remote pause on its own %s" %
+            ("7" if sockets else "5", doors, kind))
+    key = "sockets" if sockets else "many"
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     want = 4 * doors + 64
     if soft < want:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
-    tree = Tree(base, "many", drop_file(1, 100000000, 115200),
+    tree = Tree(base, key, drop_file(1, 100000000, 115200),
                 b"Hold on@MORE@\r\n")
-    ptys, pids = [], []
+    lines, pids = [], []
     try:
         for _ in range(doors):
-            p = Pty()
-            ptys.append(p)
-            pids.append(spawn([door] + DOOR_ARGS, tree.env(p.slave_path)))
-        for p in ptys:
-            p.read_until(lambda d: d.endswith(PROMPT), 20)
+            if sockets:
+                line = SocketLine()
+                lines.append(line)
+                pids.append(spawn([door] + DOOR_ARGS, tree.env("fd:3"),
+                                  inherit=[(line.door_end, 3)]))
+                line.handed()
+            else:
+                line = Pty()
+                lines.append(line)
+                pids.append(spawn([door] + DOOR_ARGS,
+                                  tree.env(line.slave_path)))
+        for line in lines:
+            line.read_until(lambda d: d.endswith(PROMPT), 20)
         # Every door is now in its pause.
         before = [sched(pid) for pid in pids]
         t0 = time.perf_counter()
@@ -596,10 +663,10 @@ def many_doors(build, base, door, report, doors=200, window=10.0):
         runs = sum(a[1] - b[1] for a, b in zip(after, before))
         total_pct = 100.0 * cpu / wall
         latencies = []
-        for p in ptys:
+        for line in lines:
             start = time.perf_counter()
-            os.write(p.master, b"k")
-            _, got = p.read_until(lambda d: d.endswith(b"\n\r"), 5)
+            os.write(line.master, b"k")
+            _, got = line.read_until(lambda d: d.endswith(b"\n\r"), 5)
             latencies.append(got - start)
         for pid in pids:
             reap(pid, "a pausing door")
@@ -611,24 +678,104 @@ def many_doors(build, base, door, report, doors=200, window=10.0):
                 os.waitpid(pid, 0)
             except OSError:
                 pass
-        for p in ptys:
-            p.close()
+        for line in lines:
+            line.close()
     report.figure("wake-ups per door per second",
                   "%.1f" % (runs / doors / wall))
     report.figure("processor time per wake-up",
                   "%.1f us" % (1e6 * cpu / max(runs, 1)))
-    report.budget("many.cpu",
+    report.budget(key + ".cpu",
                   "processor time of all %d, %.0f s window" % (doors, window),
                   "%.3f %% of a core" % total_pct, total_pct)
     report.figure("key to next output, median",
                   "%.3f ms" % (1e3 * statistics.median(latencies)))
     worst = max(latencies)
-    report.budget("many.latency", "key to next output, worst of %d" % doors,
+    report.budget(key + ".latency", "key to next output, worst of %d" % doors,
                   "%.3f ms" % (1e3 * worst), worst)
 
 
+def many_sockets(build, base, door, report):
+    many_doors(build, base, door, report, sockets=True)
+
+
+def dense_ff_lines(count):
+    """`count` display lines of 80 bytes with their CR LF, most of each
+    0xFF, in blocks of 1000 lines."""
+    lines = [(("%05d " % i).encode() + b"\xff\xff\xdb" * 30)[:78]
+             for i in range(1000)]
+    block = b"".join(line + b"\r\n" for line in lines)
+    full, rest = divmod(count, len(lines))
+    for _ in range(full):
+        yield block
+    yield b"".join(line + b"\r\n" for line in lines[:rest])
+
+
+def telnet_sent(line_texts, count):
+    """What the door sends on telnet for `count` lines cycling through
+    `line_texts`: each line expanded, LF CR, every 0xFF doubled."""
+    block = b"".join(shown(x) + b"\n\r" for x in line_texts)
+    full, rest = divmod(count, len(line_texts))
+    sent = block * full + b"".join(shown(x) + b"\n\r"
+                                   for x in line_texts[:rest])
+    return sent.replace(b"\xff", b"\xff\xff")
+
+
+def socket_vs_cat(build, base, door, report, name, display, sent, key, label):
+    """The door sending `display` on fd:3,telnet against cat writing the
+    same bytes, each into a socket pair read at full speed here."""
+    tree = Tree(base, name, drop_file(1, 100000000, 115200), display)
+    stream = os.path.join(base, name + ".stream")
+    with open(stream, "wb") as f:
+        f.write(sent)
+
+    def run(program_args, env, what, **descriptors):
+        line = SocketLine()
+        try:
+            start = time.perf_counter()
+            if descriptors.get("as_stdout"):
+                pid = spawn(program_args, env, stdout=line.door_end)
+            else:
+                pid = spawn(program_args, env, inherit=[(line.door_end, 3)])
+            line.handed()
+            data, last = line.read_count(len(sent), 60)
+            reap(pid, what)
+        finally:
+            line.close()
+        if bytes(data) != sent:
+            raise Broken("%s sent other bytes than expected" % what)
+        return last - start
+
+    door_times, cat_times = [], []
+    for _ in range(3):
+        door_times.append(run([door] + DOOR_ARGS, tree.env("fd:3,telnet"),
+                              "the door"))
+        cat_times.append(run(["/bin/cat", stream], tree.env(), "cat",
+                             as_stdout=True))
+    d = statistics.median(door_times)
+    c = statistics.median(cat_times)
+    report.figure("bytes sent (lines with LF CR, 0xFF doubled)", "%d" % len(sent))
+    report.figure("door, start to last byte read, median of 3",
+                  "%.3f s  (%.0f MB/s)" % (d, len(sent) / d / 1e6))
+    report.figure("cat of the sent bytes, same, median of 3",
+                  "%.3f s  (%.0f MB/s)" % (c, len(sent) / c / 1e6))
+    report.budget(key, label, "%.2fx" % (d / c), d / c)
+
+
+def telnet_throughput(build, base, door, report):
+    heading("6. 16 MiB through fd:3,telnet on a socket pair")
+    count = (16 << 20) // 80
+    socket_vs_cat(build, base, door, report, "telnet", big_lines(count),
+                  telnet_sent(big_line_texts(), count), "telnet.vs-cat",
+                  "door / cat, the big file's lines")
+    dense = next(dense_ff_lines(1000)).split(b"\r\n")[:-1]
+    socket_vs_cat(build, base, door, report, "dense-ff", dense_ff_lines(count),
+                  telnet_sent(dense, count), "telnet.dense-ff",
+                  "door / cat, lines dense in 0xFF")
+
+
 SECTIONS = [("micro", micro), ("startup", startup), ("big", big_local),
-            ("pty", pty_throughput), ("idle", idle_cpu), ("many", many_doors)]
+            ("pty", pty_throughput), ("idle", idle_cpu), ("many", many_doors),
+            ("telnet", telnet_throughput), ("sockets", many_sockets)]
 
 
 def main():

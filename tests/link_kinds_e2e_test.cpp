@@ -15,11 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "support/descriptor_io.h"
 #include "support/door_fixture.h"
+#include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
@@ -136,26 +139,8 @@ class SocketCaller : public Caller {
 class TcpCaller : public Caller {
  public:
   explicit TcpCaller(bool v6) : v6_(v6) {
-    listener_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_GE(listener_, 0);
-    sockaddr_storage a{};
-    socklen_t size;
-    if (v6) {
-      auto* s = reinterpret_cast<sockaddr_in6*>(&a);
-      s->sin6_family = AF_INET6;
-      s->sin6_addr = in6addr_loopback;
-      size = sizeof *s;
-    } else {
-      auto* s = reinterpret_cast<sockaddr_in*>(&a);
-      s->sin_family = AF_INET;
-      s->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      size = sizeof *s;
-    }
-    available_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&a), size) == 0 &&
-                 ::listen(listener_, 1) == 0;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&a)->sin6_port
-                     : reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+    listener_ = bindLoopback(v6, port_);
+    available_ = listener_ >= 0 && ::listen(listener_, 1) == 0;
   }
   ~TcpCaller() override {
     hangUp();
@@ -196,6 +181,23 @@ class TcpCaller : public Caller {
   int port_ = 0;
 };
 
+// The standard fixture (record 25, JOHN SMITH alias JS, ANSI, port 1 at a
+// speed that makes the drain wait the bare second) with `display`.
+void standardDoor(DoorFixture& door, const std::string& display) {
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.users(userFile(25, "JOHN SMITH", "JS"));
+  door.display("25.ans", display);
+}
+
+// The door on `door`'s tree, with standard input kept open.
+RunOptions doorOptions(const DoorFixture& door) {
+  RunOptions options;
+  options.args = door.args;
+  options.env = door.env();
+  options.inputOpen = true;
+  return options;
+}
+
 struct Kind {
   const char* name;
   std::function<std::unique_ptr<Caller>()> make;
@@ -218,9 +220,6 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
-    // A speed high enough that the drain wait is the bare one second.
-    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-    door.users(userFile(25, "JOHN SMITH", "JS"));
     caller = GetParam().make();
     if (auto* tcp = dynamic_cast<TcpCaller*>(caller.get());
         tcp && !tcp->available()) {
@@ -228,16 +227,13 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
     }
   }
   std::unique_ptr<DoorProcess> start() {
-    RunOptions options;
-    options.args = door.args;
-    options.env = door.env();
-    options.inputOpen = true;
+    RunOptions options = doorOptions(door);
     caller->give(options);
     return std::make_unique<DoorProcess>(options);
   }
   // A door that has sent its prompt and waits in the pause.
   std::unique_ptr<DoorProcess> startInPause() {
-    door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+    standardDoor(door, "one@MORE@\r\ntwo\r\n");
     auto process = start();
     const std::string first = "one \n\rPress any key to continue!";
     EXPECT_EQ(caller->read(first.size()), first);
@@ -253,8 +249,8 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
 };
 
 TEST_P(LinkKindTest, CallerGetsTheDeviceBytes) {
-  door.display("25.ans", "Hello @USER@\r\n\x1b[1mart\0\xff\r\n\r\nend"s +
-                             "\x1A" "trailer");
+  standardDoor(door, "Hello @USER@\r\n\x1b[1mart\0\xff\r\n\r\nend"s +
+                         "\x1A" "trailer");
   auto process = start();
   const std::string expected =
       "Hello JOHN SMITH \n\r\x1b[1mart\xff\n\r\n\rend\n\r";
@@ -281,7 +277,7 @@ TEST_P(LinkKindTest, AKeyEndsThePause) {
 TEST_P(LinkKindTest, AHangUpEndsTheRun) {
   std::string file;
   for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
-  door.display("25.ans", file + "@MORE@\r\n");
+  standardDoor(door, file + "@MORE@\r\n");
   auto process = start();
   EXPECT_EQ(caller->read(1000).size(), 1000u);
   caller->hangUp();
@@ -314,6 +310,20 @@ TEST_P(LinkKindTest, SigtermEndsThePause) {
   caller->expectAsBefore();
 }
 
+TEST_P(LinkKindTest, SigtermEndsASendTheCallerDoesNotRead) {
+  std::string file;
+  for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
+  standardDoor(door, file);
+  auto process = start();
+  EXPECT_EQ(caller->read(10).size(), 10u);  // then the caller reads no more
+  ::usleep(300 * 1000);
+  process->signal(SIGTERM);
+  const RunResult r = process->wait(10000);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  caller->expectAsBefore();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LinkKindTest, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                            std::string name;
@@ -329,24 +339,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LinkKindTest, ::testing::ValuesIn(kKinds),
 // shows, its send fails, and the run ends quietly.
 TEST(UnusableLine, EndsLikeAMissingDevice) {
   // A port that was free a moment ago refuses the connection.
-  const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), size), 0);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &size);
-  const std::string refused =
-      "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  int port = 0;
+  const int probe = bindLoopback(false, port);
+  ASSERT_GE(probe, 0);
+  const std::string refused = "tcp:127.0.0.1:" + std::to_string(port);
   ::close(probe);
   for (const std::string& value :
        {"fd:abc"s, "fd:2"s, "fd:9"s, "tcp:"s, "tcp:127.0.0.1"s,
         "stdio,bogus"s, refused}) {
     SCOPED_TRACE(value);
     DoorFixture door;
-    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-    door.users(userFile(25, "JOHN SMITH", "JS"));
-    door.display("25.ans", "one\r\ntwo\r\n");
+    standardDoor(door, "one\r\ntwo\r\n");
     RunResult r = door.run("", {"DOORMAN_COM1=" + value});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -354,18 +357,71 @@ TEST(UnusableLine, EndsLikeAMissingDevice) {
   }
 }
 
+// A connection that is neither taken nor refused (a listener whose queue
+// is full) does not hold the door: SIGTERM ends the wait for it.
+TEST(TcpLine, SigtermEndsTheConnectWait) {
+  int port = 0;
+  const int listener = bindLoopback(false, port);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  // Fill the queue, so that the door's connection waits unanswered.
+  std::vector<int> waiting;
+  for (int i = 0; i < 4; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    waiting.push_back(s);
+  }
+  ::usleep(100 * 1000);
+  DoorFixture door;
+  standardDoor(door, "one\r\n");
+  RunOptions options = doorOptions(door);
+  options.env.push_back("DOORMAN_COM1=tcp:127.0.0.1:" + std::to_string(port));
+  DoorProcess process(options);
+  ::usleep(500 * 1000);
+  const auto started = std::chrono::steady_clock::now();
+  process.signal(SIGTERM);
+  const RunResult r = process.wait(10000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+      << "not the connect's time-out";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "") << "stopped before the display";
+  for (const int s : waiting) ::close(s);
+  ::close(listener);
+}
+
+// A host that starts the door with standard input at its end (/dev/null):
+// the caller's key still ends the pause, and the run goes on to the end.
+TEST(DescriptorLine, StandardInputAtItsEndDoesNotEndThePause) {
+  ::signal(SIGPIPE, SIG_IGN);
+  DoorFixture door;
+  standardDoor(door, "one@MORE@\r\ntwo\r\n");
+  SocketCaller caller(false);
+  RunOptions options = doorOptions(door);
+  options.inputOpen = false;  // standard input ends at once
+  caller.give(options);
+  DoorProcess process(options);
+  const std::string first = "one \n\rPress any key to continue!";
+  EXPECT_EQ(caller.read(first.size(), 3000), first);
+  EXPECT_EQ(caller.read(1, 300), "") << "the door waits for the caller";
+  caller.write("k");
+  EXPECT_EQ(caller.read(7, 3000), "\n\rtwo\n\r");
+  const RunResult r = process.wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "one \r\ntwo\r\n");
+}
+
 // The PC's high bytes reach a UTF-8 caller as the local screen's glyphs.
 TEST(Utf8Line, HighBytesArriveAsTheirGlyphs) {
   ::signal(SIGPIPE, SIG_IGN);
   DoorFixture door;
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
-  door.users(userFile(25, "JOHN SMITH", "JS"));
-  door.display("25.ans", "\xc9\xcd\xbb @X1F\r\n\xb0\xdb\xff\r\n");
+  standardDoor(door, "\xc9\xcd\xbb @X1F\r\n\xb0\xdb\xff\r\n");
   SocketCaller caller(false, ",utf8,telnet");
-  RunOptions options;
-  options.args = door.args;
-  options.env = door.env();
-  options.inputOpen = true;
+  RunOptions options = doorOptions(door);
   caller.give(options);
   DoorProcess process(options);
   const std::string expected =

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,19 +19,17 @@
 
 #include "door/failure.h"
 #include "serial/port_rate.h"
+#include "support/fake_environment.h"
+#include "support/pty_pair.h"
 
 namespace doorman {
 namespace {
 
-constexpr int kGuardMs = 10000;  // only so a broken link fails, not hangs
+using test::fakeEnvironment;
+using test::PtyPair;
+using test::sameSettings;
 
-Environment fakeEnvironment(std::map<std::string, std::string> vars) {
-  return [vars](const std::string& name) -> std::optional<std::string> {
-    auto it = vars.find(name);
-    if (it == vars.end()) return std::nullopt;
-    return it->second;
-  };
-}
+constexpr int kGuardMs = 10000;  // only so a broken link fails, not hangs
 
 // Every byte value, then again reversed.
 std::string everyByte() {
@@ -48,80 +47,12 @@ std::string pattern(std::size_t size) {
   return s;
 }
 
-class Pty {
- public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master_, 0);
-    EXPECT_EQ(::grantpt(master_), 0);
-    EXPECT_EQ(::unlockpt(master_), 0);
-    char name[128] = {};
-    EXPECT_EQ(::ptsname_r(master_, name, sizeof name), 0);
-    path_ = name;
-    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(slave_, 0);
-  }
-  ~Pty() {
-    closeMaster();
-    if (slave_ >= 0) ::close(slave_);
-  }
-
-  const std::string& path() const { return path_; }
-  int slave() const { return slave_; }
-  Environment environment(int port = 1) const {
-    return fakeEnvironment({{"DOORMAN_COM" + std::to_string(port), path_}});
-  }
-
-  void closeMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-  }
-  void writeMaster(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-      ASSERT_GT(n, 0);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-  // The next `size` bytes the link sent, or fewer when none come.
-  std::string readMaster(std::size_t size) {
-    std::string got;
-    char chunk[65536];
-    while (got.size() < size) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, kGuardMs) <= 0) break;
-      const ssize_t n =
-          ::read(master_, chunk, std::min(sizeof chunk, size - got.size()));
-      if (n <= 0) break;
-      got.append(chunk, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  termios attributes() const {
-    termios t{};
-    EXPECT_EQ(::tcgetattr(slave_, &t), 0);
-    return t;
-  }
-  void setAttributes(const termios& t) {
-    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &t), 0);
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
-
-void expectSameTermios(const termios& a, const termios& b) {
-  EXPECT_EQ(a.c_iflag, b.c_iflag);
-  EXPECT_EQ(a.c_oflag, b.c_oflag);
-  EXPECT_EQ(a.c_cflag, b.c_cflag);
-  EXPECT_EQ(a.c_lflag, b.c_lflag);
-  EXPECT_EQ(a.c_line, b.c_line);
-  EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0);
-  EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
-  EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
+// The link's environment names the pair's slave as port `port`; the slave
+// is open here too, as a host holds its line open.
+Environment lineTo(PtyPair& pty, int port = 1) {
+  pty.openSlave();
+  return fakeEnvironment(
+      {{"DOORMAN_COM" + std::to_string(port), pty.slavePath()}});
 }
 
 void expectRaw(const termios& t) {
@@ -140,16 +71,16 @@ void expectRaw(const termios& t) {
 // a rate no Bxxx names, two stop bits and flow control already on.
 enum class Start { kCooked, kOdd };
 
-void prepare(Pty& pty, Start start) {
+void prepare(PtyPair& pty, Start start) {
   if (start == Start::kCooked) return;
-  termios t = pty.attributes();
+  termios t = pty.settings();
   t.c_cflag |= CSTOPB | CRTSCTS;
   t.c_cflag &= ~CLOCAL;
   t.c_iflag |= IXOFF | IXANY;
   t.c_cc[VMIN] = 5;
   t.c_cc[VTIME] = 3;
-  pty.setAttributes(t);
-  ASSERT_TRUE(setPortRate(pty.slave(), 31250));
+  pty.setSettings(t);
+  ASSERT_TRUE(setPortRate(pty.openSlave(), 31250));
 }
 
 TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
@@ -157,13 +88,13 @@ TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
                                pattern(3 * 1024 * 1024 + 17)};
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
-    Pty pty;
+    PtyPair pty;
     StopSignal stop;
-    CallerLink link(pty.environment(), stop);
+    CallerLink link(lineTo(pty), stop);
     link.open({1, 115200, false, ""});
     link.setCarrierWatch(1);
     std::string got;
-    std::thread reader([&] { got = pty.readMaster(bytes.size()); });
+    std::thread reader([&] { got = pty.read(bytes.size(), kGuardMs); });
     link.send(bytes);
     link.flush();
     reader.join();
@@ -173,14 +104,14 @@ TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
 }
 
 TEST(TermiosLinkSend, EmptySendWritesNothing) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 9600, false, ""});
   link.send("");
   link.send("x");
   link.flush();
-  EXPECT_EQ(pty.readMaster(1), "x");
+  EXPECT_EQ(pty.read(1, kGuardMs), "x");
 }
 
 struct RateCase {
@@ -200,35 +131,35 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
   };
   for (const RateCase& c : cases) {
     SCOPED_TRACE(c.portSpeed);
-    Pty pty;
+    PtyPair pty;
     prepare(pty, c.start);
     StopSignal stop;
-    CallerLink link(pty.environment(), stop);
+    CallerLink link(lineTo(pty), stop);
     link.open({1, c.portSpeed, c.ctsFlow, ""});
-    const termios t = pty.attributes();
+    const termios t = pty.settings();
     expectRaw(t);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.ctsFlow);
-    EXPECT_EQ(portRate(pty.slave()), c.rate);
+    EXPECT_EQ(portRate(pty.openSlave()), c.rate);
     link.close();
   }
 }
 
 TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
   for (const Start start : {Start::kCooked, Start::kOdd}) {
-    Pty pty;
+    PtyPair pty;
     prepare(pty, start);
-    const termios before = pty.attributes();
-    const PortRate rate = portRate(pty.slave());
+    const termios before = pty.settings();
+    const PortRate rate = portRate(pty.openSlave());
     StopSignal stop;
-    CallerLink link(pty.environment(), stop);
+    CallerLink link(lineTo(pty), stop);
     link.open({1, 0, false, ""});
-    const termios t = pty.attributes();
+    const termios t = pty.settings();
     expectRaw(t);
     const tcflag_t format = CSIZE | PARENB | CSTOPB;
     EXPECT_EQ(t.c_cflag & format, before.c_cflag & format);
-    EXPECT_EQ(portRate(pty.slave()), rate);
+    EXPECT_EQ(portRate(pty.openSlave()), rate);
     link.close();
   }
 }
@@ -237,54 +168,54 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
   for (const Start start : {Start::kCooked, Start::kOdd}) {
     for (const std::int32_t speed : {115200, 31250, 0}) {
       SCOPED_TRACE(speed);
-      Pty pty;
+      PtyPair pty;
       prepare(pty, start);
-      const termios before = pty.attributes();
+      const termios before = pty.settings();
       PortSettings settings;
-      ASSERT_TRUE(readPortSettings(pty.slave(), settings));
+      ASSERT_TRUE(readPortSettings(pty.openSlave(), settings));
       StopSignal stop;
-      CallerLink link(pty.environment(), stop);
+      CallerLink link(lineTo(pty), stop);
       link.open({1, speed, true, ""});
       link.send("abc");
       link.close();
-      expectSameTermios(pty.attributes(), before);
+      EXPECT_TRUE(sameSettings(pty.settings(), before));
       PortSettings after;
-      ASSERT_TRUE(readPortSettings(pty.slave(), after));
+      ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
       EXPECT_TRUE(after == settings);
     }
   }
 }
 
 TEST(TermiosLinkClose, DestructorRestoresAndCloseTwiceIsHarmless) {
-  Pty pty;
+  PtyPair pty;
   PortSettings settings;
-  ASSERT_TRUE(readPortSettings(pty.slave(), settings));
+  ASSERT_TRUE(readPortSettings(pty.openSlave(), settings));
   StopSignal stop;
   {
-    CallerLink link(pty.environment(), stop);
+    CallerLink link(lineTo(pty), stop);
     link.open({1, 57600, false, ""});
   }
   PortSettings after;
-  ASSERT_TRUE(readPortSettings(pty.slave(), after));
+  ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
   EXPECT_TRUE(after == settings);
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.close();  // never opened
   link.open({1, 57600, false, ""});
   link.close();
   link.close();
-  ASSERT_TRUE(readPortSettings(pty.slave(), after));
+  ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
   EXPECT_TRUE(after == settings);
 }
 
 TEST(TermiosLinkReceive, BytesWaitInOrderFromBeforeAndAfterOpen) {
-  Pty pty;
-  pty.writeMaster("before");  // still cooked: plain letters only
+  PtyPair pty;
+  pty.write("before");  // still cooked: plain letters only
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 19200, false, ""});
   link.setCarrierWatch(1);
   const std::string after = everyByte() + pattern(3000);
-  pty.writeMaster(after);
+  pty.write(after);
   const std::string expected = "before" + after;
   std::string got;
   while (got.size() < expected.size() && link.poll(kGuardMs)) {
@@ -296,9 +227,9 @@ TEST(TermiosLinkReceive, BytesWaitInOrderFromBeforeAndAfterOpen) {
 }
 
 TEST(TermiosLinkReceive, NothingWaiting) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 9600, false, ""});
   EXPECT_FALSE(link.poll(0));
   EXPECT_EQ(link.readByte(), 0);
@@ -308,17 +239,17 @@ TEST(TermiosLinkReceive, NothingWaiting) {
 }
 
 TEST(TermiosLinkCarrier, HangUpThrowsOnceWatched) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 38400, false, ""});
   link.setCarrierWatch(1);
   link.send("hello");
   link.flush();
-  EXPECT_EQ(pty.readMaster(5), "hello");
-  pty.writeMaster("k");
+  EXPECT_EQ(pty.read(5, kGuardMs), "hello");
+  pty.write("k");
   ASSERT_TRUE(link.poll(kGuardMs));  // a byte waits...
-  pty.closeMaster();
+  pty.hangUp();
   EXPECT_THROW(link.poll(0), CarrierLost);  // ...and still the carrier wins
   EXPECT_THROW(link.poll(kGuardMs), CarrierLost);
   EXPECT_THROW(link.send("lost"), CarrierLost);
@@ -327,15 +258,15 @@ TEST(TermiosLinkCarrier, HangUpThrowsOnceWatched) {
 }
 
 TEST(TermiosLinkCarrier, HangUpDuringASendDropsTheRest) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 38400, false, ""});
   link.setCarrierWatch(1);
   // The caller reads nothing, so the send is held until the hang-up.
   std::thread hangUp([&pty] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pty.closeMaster();
+    pty.hangUp();
   });
   EXPECT_THROW(link.send(pattern(4 * 1024 * 1024)), CarrierLost);
   hangUp.join();
@@ -343,11 +274,11 @@ TEST(TermiosLinkCarrier, HangUpDuringASendDropsTheRest) {
 }
 
 TEST(TermiosLinkCarrier, HangUpIsQuietUntilWatched) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 38400, false, ""});
-  pty.closeMaster();
+  pty.hangUp();
   EXPECT_NO_THROW(link.send("dropped"));
   EXPECT_FALSE(link.poll(0));
   EXPECT_FALSE(link.poll(1));
@@ -383,6 +314,71 @@ TEST(TermiosLinkCarrier, NoUsableDeviceHasNoCarrier) {
   }
 }
 
+// A terminal that refuses the raw settings: the door in an orphaned
+// background process group of the terminal's session, where the kernel
+// answers every change of settings with EIO. Runs in a child of a child,
+// whose exit code says what held.
+int refusedSettingsChild(const std::string& slavePath) {
+  if (::setsid() < 0) return 10;
+  const int ctty = ::open(slavePath.c_str(), O_RDWR);  // becomes the ctty
+  if (ctty < 0) return 11;
+  termios before{};
+  if (::tcgetattr(ctty, &before) != 0) return 12;
+  int done[2];
+  if (::pipe(done) != 0) return 13;
+  const pid_t middle = ::fork();
+  if (middle == 0) {
+    if (::setpgid(0, 0) != 0) _exit(14);
+    if (::fork() != 0) _exit(0);  // the group loses its last tie here
+    ::close(done[0]);
+    ::usleep(100 * 1000);  // until the middle child is gone
+    int code = 0;
+    termios t = before;
+    if (::tcsetattr(ctty, TCSANOW, &t) == 0 || errno != EIO) {
+      code = 20;  // the kernel took the settings: nothing to show here
+    } else {
+      StopSignal stop;
+      CallerLink link(fakeEnvironment({{"DOORMAN_COM1", slavePath}}), stop);
+      link.open({1, 9600, false, ""});
+      link.setCarrierWatch(1);
+      termios after{};
+      ::tcgetattr(ctty, &after);
+      if (!sameSettings(after, before)) code = 1;
+      try {
+        link.send("x");
+        code = 2;  // a line with no carrier refuses every send
+      } catch (const CarrierLost&) {
+      }
+      link.close();
+      ::tcgetattr(ctty, &after);
+      if (!sameSettings(after, before)) code = 3;
+    }
+    const char c = static_cast<char>(code);
+    [[maybe_unused]] ssize_t n = ::write(done[1], &c, 1);
+    _exit(0);
+  }
+  ::close(done[1]);
+  ::waitpid(middle, nullptr, 0);
+  char code = 15;
+  [[maybe_unused]] ssize_t n = ::read(done[0], &code, 1);
+  return code;
+}
+
+TEST(TermiosLinkOpen, ALineThatRefusesTheSettingsHasNoCarrier) {
+  PtyPair pty;
+  const termios before = pty.settings();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(refusedSettingsChild(pty.slavePath()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "the kernel took the settings";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: settings changed, 2: a send went out, 3: not restored at close";
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
 TEST(TermiosLinkPort, DeviceComesFromTheEnvironment) {
   struct Case {
     std::map<std::string, std::string> vars;
@@ -402,14 +398,14 @@ TEST(TermiosLinkPort, DeviceComesFromTheEnvironment) {
 }
 
 TEST(TermiosLinkPort, OpensThePortNamedForItsNumber) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(3), stop);
+  CallerLink link(lineTo(pty, 3), stop);
   link.open({3, 9600, false, ""});
   link.setCarrierWatch(1);
   link.send("port 3");
   link.flush();
-  EXPECT_EQ(pty.readMaster(6), "port 3");
+  EXPECT_EQ(pty.read(6, kGuardMs), "port 3");
 }
 
 // Raises the stop from another thread once the link is (most likely)
@@ -428,9 +424,9 @@ class LateStop {
 };
 
 TEST(TermiosLinkStop, StopEndsAWaitingPoll) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 9600, false, ""});
   link.setCarrierWatch(1);
   LateStop late(stop);
@@ -438,9 +434,9 @@ TEST(TermiosLinkStop, StopEndsAWaitingPoll) {
 }
 
 TEST(TermiosLinkStop, StopEndsASendTheCallerDoesNotRead) {
-  Pty pty;
+  PtyPair pty;
   StopSignal stop;
-  CallerLink link(pty.environment(), stop);
+  CallerLink link(lineTo(pty), stop);
   link.open({1, 9600, false, ""});
   link.setCarrierWatch(1);
   LateStop late(stop);

@@ -5,7 +5,7 @@
 // connection takes nothing, but a keyboard whose standard input is not a
 // terminal then gives no keys and its end does not end the run (a host
 // may start the door with standard input on /dev/null). The link sets the
-// claim on open and clears it on close; main owns it.
+// claim when it opens; it holds for the rest of the run. main owns it.
 #pragma once
 
 #include "door/io/console.h"

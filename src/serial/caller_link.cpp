@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
 constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
+constexpr std::size_t kStreamGather = 16384;  // on a socket or pipe
 constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
@@ -151,7 +152,10 @@ void CallerLink::open(const LineRequest& request) {
   const LineValue line = parseLineValue(
       portDevice(env_, request.commPort, request.hostLine));
   coding_ = {line.utf8, line.telnet};
-  timedFlush_ = line.kind != LineKind::kDevice;
+  device_ = line.kind == LineKind::kDevice;
+  // The claim stays for the run: a stdio line that cannot be used is still
+  // the caller's, not the sysop's.
+  if (claim_) *claim_ = ConsoleClaim::kNone;
   switch (line.kind) {
     case LineKind::kDevice: {
       const int fd = openPath(line.device);
@@ -185,6 +189,7 @@ void CallerLink::open(const LineRequest& request) {
     return;
   }
   stream_ = !in_.terminal && !out_.terminal;
+  gather_ = stream_ ? kStreamGather : kGather;
   if (modemLines_) raiseDtrRts(in_.fd);
   if (held_[0].fd >= 0) rate_ = portRate(in_.fd).output;
 }
@@ -252,7 +257,7 @@ void CallerLink::send(std::string_view bytes) {
     // gathered and written together, which costs the kernel far less than
     // a write per line.
     if (coding_.plain()) {
-      if (pending_.empty() && bytes.size() >= kGather) {
+      if (pending_.empty() && bytes.size() >= gather_) {
         writeAll(bytes);
         return;
       }
@@ -260,7 +265,7 @@ void CallerLink::send(std::string_view bytes) {
     } else {
       appendCoded(bytes, coding_, pending_);
     }
-    if (pending_.size() >= kGather) writePending();
+    if (pending_.size() >= gather_) writePending();
     return;
   }
   if (coding_.plain()) {
@@ -364,9 +369,14 @@ bool CallerLink::poll(int waitMs) {
   // that may still wait, so that carrier loss wins over them.
   if (in_.ok() && !modemLines_ && !lost_ && hungUp()) lost_ = true;
   // What was sent goes out before the door waits; on a line other than a
-  // device, not for longer than the wait itself.
+  // device, within the wait's own time.
   watchCarrier();
-  if (in_.ok()) writePending(timedFlush_ ? waitMs : -1);
+  if (in_.ok() && (device_ || waitMs < 0)) writePending();
+  if (in_.ok() && !device_ && !pending_.empty() && waitMs >= 0) {
+    const long long until = monotonicMs() + waitMs;
+    writePending(waitMs);
+    waitMs = static_cast<int>(std::max(0LL, until - monotonicMs()));
+  }
   if (fill() || waitMs == 0) return head_ < tail_;
   if (!in_.ok() || lost_) {
     // A hung-up line would report POLLHUP at once: sleep the time instead.
@@ -389,11 +399,14 @@ std::uint8_t CallerLink::readByte() {
 }
 
 void CallerLink::close() {
-  if (claim_) *claim_ = ConsoleClaim::kNone;
-  // After a hang-up the line refuses these; nothing more can be done.
+  // After a hang-up the line refuses these; nothing more can be done. Only
+  // a device the door opened keeps DTR up past its close: an inherited line
+  // is the host's to hang up.
   for (Held& held : held_) {
     if (held.fd < 0) continue;
-    if (modemLines_ && &held == &held_[0]) keepLinesOnClose(held.saved);
+    if (modemLines_ && device_ && &held == &held_[0]) {
+      keepLinesOnClose(held.saved);
+    }
     writePortSettings(held.fd, held.saved);
     if (modemLines_ && &held == &held_[0]) writeModemLines(held.fd, savedLines_);
     held.fd = -1;

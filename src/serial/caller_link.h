@@ -4,7 +4,8 @@
 //
 // A terminal (a device opened by path, or an inherited pseudo-terminal or
 // serial line) is made raw and put back exactly as it was on close (except
-// HUPCL on a device with modem lines, cleared so DTR stays up). A device is
+// HUPCL on a device with modem lines that the door opened, cleared so DTR
+// stays up); one that refuses the raw settings has no carrier. A device is
 // opened non-blocking without becoming the controlling terminal. Carrier
 // is DCD on a line with modem lines; on a pseudo-terminal it is the other
 // side being open. A line with modem lines is paced: send returns once the
@@ -47,8 +48,8 @@ std::string portDevice(const Environment& env, int commPort,
 
 class CallerLink : public SerialLink {
  public:
-  // `claim`, when given, tells the local console what the open line takes
-  // of it.
+  // `claim`, when given, tells the local console what the run's line
+  // takes of it; open sets it.
   CallerLink(Environment env, const StopSignal& stop,
              ConsoleClaim* claim = nullptr);
   ~CallerLink() override;
@@ -92,7 +93,9 @@ class CallerLink : public SerialLink {
   bool lost_ = false;  // a read, write or wait saw the line hang up
   bool modemLines_ = false;
   bool stream_ = false;  // a socket or pipe: no terminal at either end
-  bool timedFlush_ = false;  // the pause's write-out ends with its time
+  bool device_ = false;  // opened by path; else the pause's write-out
+                         // ends with the pause's time
+  std::size_t gather_ = 0;  // bytes held before they are written
   int savedLines_ = 0;
   std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
   LineCoding coding_;

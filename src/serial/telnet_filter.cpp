@@ -1,5 +1,6 @@
 #include "serial/telnet_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace doorman {
@@ -61,15 +62,22 @@ std::size_t TelnetReceiver::filter(unsigned char* bytes, std::size_t size) {
 }
 
 void appendTelnetData(std::string_view bytes, std::string& out) {
-  const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  while (p < end) {
-    const void* hit = std::memchr(p, static_cast<char>(kIac),
-                                  static_cast<std::size_t>(end - p));
-    const char* stop = hit ? static_cast<const char*>(hit) + 1 : end;
-    out.append(p, stop);
-    if (hit) out += static_cast<char>(kIac);
-    p = stop;
+  const auto iac = static_cast<char>(kIac);
+  // Most lines hold no 0xFF: one memchr finds that out.
+  const void* first = std::memchr(bytes.data(), iac, bytes.size());
+  if (first == nullptr) {
+    out.append(bytes);
+    return;
+  }
+  const auto* from = static_cast<const char*>(first);
+  const std::size_t doubled = static_cast<std::size_t>(
+      std::count(from, bytes.data() + bytes.size(), iac));
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size() + doubled);
+  char* p = out.data() + at;
+  for (const char c : bytes) {
+    *p++ = c;
+    if (c == iac) *p++ = iac;
   }
 }
 

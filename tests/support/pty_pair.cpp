@@ -45,6 +45,12 @@ termios PtyPair::settings() const {
   return t;
 }
 
+void PtyPair::setSettings(const termios& t) {
+  if (::tcsetattr(master_, TCSANOW, &t) != 0) {
+    throw std::runtime_error("tcsetattr");
+  }
+}
+
 std::string PtyPair::read(std::size_t count, int quietMs) {
   return readSome(master_, count, quietMs);
 }
@@ -59,6 +65,7 @@ void PtyPair::hangUp() {
 bool sameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         a.c_line == b.c_line &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) &&
          cfgetospeed(&a) == cfgetospeed(&b);

@@ -19,8 +19,9 @@ class PtyPair {
   // Opens the slave here as well (once; closed with the pair), for tests
   // that hand it to the door's platform layer themselves.
   int openSlave();
-  // The slave's settings, read through the master.
+  // The slave's settings, read and set through the master.
   termios settings() const;
+  void setSettings(const termios& t);
   // Reads what arrives on the master until `count` bytes came or nothing
   // came for `quietMs`.
   std::string read(std::size_t count, int quietMs = 2000);

@@ -1,0 +1,59 @@
+// The value of DOORMAN_COM<n>, on arbitrary text.
+//
+// Properties: a value is unusable exactly when it says why; every value
+// has a description; a descriptor is 3 or more and a port 1 to 65535; a
+// usable value written back in its plain form parses to the same value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "serial/line_value.h"
+#include "fuzz_input.h"
+
+namespace doorman::fuzz {
+namespace {
+
+std::string written(const LineValue& v) {
+  std::string text;
+  switch (v.kind) {
+    case LineKind::kDevice:
+      text = v.device;
+      break;
+    case LineKind::kStdio:
+      text = "stdio";
+      break;
+    case LineKind::kDescriptor:
+      text = "fd:" + std::to_string(v.descriptor);
+      break;
+    case LineKind::kTcp:
+      text = "tcp:" +
+             (v.host.find(':') != std::string::npos ? "[" + v.host + "]"
+                                                    : v.host) +
+             ":" + std::to_string(v.port);
+      break;
+    case LineKind::kUnusable:
+      break;
+  }
+  if (v.utf8) text += ",utf8";
+  if (v.telnet) text += ",telnet";
+  return text;
+}
+
+}  // namespace
+}  // namespace doorman::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  using namespace doorman;
+  using namespace doorman::fuzz;
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const LineValue v = parseLineValue(text);
+  FUZZ_CHECK((v.kind == LineKind::kUnusable) == !v.problem.empty());
+  FUZZ_CHECK(!describeLineValue(v).empty());
+  if (v.kind == LineKind::kUnusable) return 0;
+  if (v.kind == LineKind::kDescriptor) FUZZ_CHECK(v.descriptor >= 3);
+  if (v.kind == LineKind::kTcp) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
+  FUZZ_CHECK(parseLineValue(written(v)) == v);
+  return 0;
+}

@@ -1,0 +1,107 @@
+// CallerLink on a socket pair made here: the link takes one end as an
+// inherited descriptor, the test plays the caller on the other.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "door/failure.h"
+#include "serial/caller_link.h"
+#include "support/fake_environment.h"
+
+namespace doorman {
+namespace {
+
+using namespace std::string_literals;
+using test::fakeEnvironment;
+
+constexpr int kGuardMs = 10000;  // only so a broken link fails, not hangs
+
+struct SocketPair {
+  SocketPair() {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    caller = sv[0];
+    door = sv[1];
+  }
+  ~SocketPair() {
+    if (caller >= 0) ::close(caller);
+    ::close(door);
+  }
+  Environment environment(const std::string& options = "") const {
+    return fakeEnvironment(
+        {{"DOORMAN_COM1", "fd:" + std::to_string(door) + options}});
+  }
+  int caller = -1;
+  int door = -1;
+};
+
+TEST(StreamLink, ANegotiationIsNoKeyAndADataByteIs) {
+  SocketPair pair;
+  StopSignal stop;
+  CallerLink link(pair.environment(",telnet"), stop);
+  link.open({1, 9600, false, ""});
+  link.setCarrierWatch(1);
+  ASSERT_EQ(::write(pair.caller, "\xff\xfd\x01\xff\xfa\x18", 6), 6);
+  EXPECT_FALSE(link.poll(50));
+  ASSERT_EQ(::write(pair.caller, "x\xff\xf0\xff\xff", 5), 5);  // SB data, SE
+  ASSERT_TRUE(link.poll(kGuardMs));
+  EXPECT_EQ(link.readByte(), 0xFF);
+  EXPECT_FALSE(link.poll(0));
+}
+
+TEST(StreamLink, FlagsStayTheHostsAndTheEndOfInputIsCarrierLoss) {
+  SocketPair pair;
+  const int flags = ::fcntl(pair.door, F_GETFL);
+  StopSignal stop;
+  CallerLink link(pair.environment(), stop);
+  link.open({1, 9600, false, ""});
+  link.setCarrierWatch(1);
+  link.send("hello\xff");
+  link.flush();
+  char got[8] = {};
+  ASSERT_EQ(::read(pair.caller, got, sizeof got), 6);
+  EXPECT_EQ(std::string(got, 6), "hello\xff");
+  EXPECT_EQ(::fcntl(pair.door, F_GETFL), flags);
+  ::shutdown(pair.caller, SHUT_WR);  // the caller will send no more
+  EXPECT_THROW(link.poll(kGuardMs), CarrierLost);
+  link.close();
+  EXPECT_EQ(::fcntl(pair.door, F_GETFL), flags);
+  EXPECT_NE(::fcntl(pair.door, F_GETFD), -1) << "the host's descriptor stays";
+}
+
+TEST(StreamLink, ACallerWhoReadsNothingDoesNotHoldThePause) {
+  SocketPair pair;
+  // The socket's buffers are full before the door sends anything.
+  const std::string block(65536, 'z');
+  while (::send(pair.door, block.data(), block.size(), MSG_DONTWAIT) > 0) {
+  }
+  StopSignal stop;
+  CallerLink link(pair.environment(), stop);
+  link.open({1, 9600, false, ""});
+  link.setCarrierWatch(1);
+  link.send("Press any key to continue!");
+  std::atomic<bool> done{false};
+  std::thread guard([&] {
+    for (int waited = 0; !done && waited < kGuardMs; waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop.raise();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(EXPECT_FALSE(link.poll(200)));
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(5))
+      << "the write-out held the pause past its time";
+  done = true;
+  guard.join();
+}
+
+}  // namespace
+}  // namespace doorman
