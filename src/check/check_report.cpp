@@ -55,13 +55,15 @@ std::string shownText(std::string_view bytes) {
 
 // What read `read` took of the drop file, without what closed it.
 std::string readText(const std::string& bytes, const DropRead& read) {
-  const std::size_t from = std::min<std::size_t>(read.start.offset, bytes.size());
-  std::size_t to = read.end ? std::min<std::size_t>(read.end->offset, bytes.size())
-                            : bytes.find('\r', from);
+  const std::size_t from =
+      std::min<std::size_t>(read.start.offset, bytes.size());
+  std::size_t to = read.end
+                       ? std::min<std::size_t>(read.end->offset, bytes.size())
+                       : bytes.find('\r', from);
   if (to == std::string::npos || to < from) to = bytes.size();
   std::string_view taken(bytes.data() + from, to - from);
-  while (!taken.empty() &&
-         (taken.back() == '\n' || taken.back() == '\r' || taken.back() == ',')) {
+  while (!taken.empty() && (taken.back() == '\n' || taken.back() == '\r' ||
+                            taken.back() == ',')) {
     taken.remove_suffix(1);
   }
   return shownText(taken);
@@ -303,7 +305,9 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   HostFiles files(env, HostFiles::Creation::kNever);
   CheckReport report;
   report.commandLine = escapedBytes(commandLineText(args));
-  if (trace.systemDir) report.systemDir = directoryReport(files, *trace.systemDir);
+  if (trace.systemDir) {
+    report.systemDir = directoryReport(files, *trace.systemDir);
+  }
   if (trace.displayDir) {
     report.displayDir = directoryReport(files, *trace.displayDir);
   }

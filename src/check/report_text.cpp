@@ -49,7 +49,8 @@ void directories(Writer& w, const CheckReport& r) {
     return;
   }
   const std::pair<const char*, const DirectoryReport*> dirs[] = {
-      {"system directory ", &*r.systemDir}, {"display directory", &*r.displayDir}};
+      {"system directory ", &*r.systemDir},
+      {"display directory", &*r.displayDir}};
   for (const auto& [name, dir] : dirs) {
     if (dir->host) {
       w.line(std::string(name) + "  " + dir->dos + "  ->  " + *dir->host);
