@@ -161,6 +161,21 @@ TEST_F(RunLogTest, TheLineTellsTheRun) {
   EXPECT_EQ(fields->at("time").back(), 'Z');
 }
 
+TEST_F(RunLogTest, ADoor32RunLogsItsRecord) {
+  door.door32(Door32Lines{.commType = "0", .record = "7"}.file("\n"));
+  door.display("7.ans", "hi\r\n");
+  RunOptions o = options(log);
+  EXPECT_EQ(runDoorman(o).status, 0);
+  const auto lines = logLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto fields = parseLogfmt(lines[0]);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->at("record"), "7");
+  EXPECT_EQ(fields->at("port"), "local");
+  EXPECT_EQ(fields->at("file"), "7.ans");
+  EXPECT_EQ(fields->at("result"), "end");
+}
+
 TEST_F(RunLogTest, ALogThatCannotBeWrittenChangesNothing) {
   RunOptions plain;
   plain.args = door.args;
