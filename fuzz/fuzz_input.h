@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/text.h"
+
 #define FUZZ_CHECK(condition)                                         \
   ((condition) ? void()                                               \
                : ::doorman::fuzz::propertyFailed(#condition, __FILE__, \
@@ -55,6 +57,23 @@ class Input {
  private:
   std::string_view bytes_;
 };
+
+// Sizes for the reads of a file a reader is given: from single bytes to
+// more than its buffer holds, so the buffer ends at every kind of place.
+inline constexpr std::size_t kReadSizes[] = {1, 2, 3, 7, 64, 511, 4096,
+                                             1 << 16};
+
+// Puts kMaxText - 128 + `run` copies of the first byte in front of `file`
+// (an empty one stays empty), so a line or field reaches the text limit
+// from either side. Such files are read in pieces of 64 bytes or more
+// (`sizeBits` picks one of the four), to keep the runs fast; `readSize`
+// becomes that.
+inline void stretchToTheLimit(std::string& file, std::uint8_t run,
+                              unsigned sizeBits, std::size_t& readSize) {
+  if (file.empty()) return;
+  file.insert(0, kMaxText - 128 + run, file.front());
+  readSize = kReadSizes[4 + (sizeBits & 3)];
+}
 
 // The parts of `whole` between occurrences of `separator`; always at least
 // `count` parts (missing ones empty), the last one holding everything left.

@@ -8,13 +8,17 @@
 // of 86400 / 65536 s). The arrivals are three bytes each: the link wait
 // (two bytes) after which a byte arrives, and the byte. The drop file's own
 // contents make the run local or remote; the display file is stored under
-// the name that the drop file makes the door look for first.
+// the name that the drop file makes the door look for first. A flag makes
+// the drop file DOOR32.SYS (the user file is then not used), another makes
+// the run ask for a drop file the door does not know.
 //
 // Properties: runDoor returns 0 and nothing escapes it; every file is
 // closed at the end; the link is opened, watched and closed exactly when
 // the drop file names a port and the run gets as far as the display; before
 // that nothing is shown or sent; a local run neither rests nor sends; only
-// the user file may be created; what is shown and sent stays within a
+// the user file may be created, and with DOOR32.SYS it is never asked
+// for; a drop file the door does not know ends the run before any file is
+// asked for; what is shown and sent stays within a
 // fixed growth of the display file; every wait ends (a run that rests or
 // polls the link more than the longest waits allow stops with a report).
 
@@ -23,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "door/door32_file.h"
 #include "door/door_driver.h"
 #include "door/drop_file.h"
 #include "door/failure.h"
@@ -37,6 +42,7 @@ namespace {
 const std::string kSeparator = "<|>";
 const std::string kSystemDir = "C:\\BBS\\";
 const std::string kDrop = "C:\\BBS\\ZARNEX.SYS";
+const std::string kDoor32 = "C:\\BBS\\DOOR32.SYS";
 const std::string kUsersDir = "C:\\BBS\\MWORK\\";
 const std::string kUsers = "C:\\BBS\\MWORK\\USERS.DAT";
 const std::string kDisplayDir = "D:\\DISP\\";
@@ -47,6 +53,8 @@ constexpr std::uint8_t kFlagNoUserDir = 2;       // with kFlagNoUserFile
 constexpr std::uint8_t kFlagNoDisplay = 4;       // nothing to show
 constexpr std::uint8_t kFlagDisplayAsBbs = 8;    // found only as ".BBS"
 constexpr std::uint8_t kFlagNoCarrier = 16;      // gone from the start
+constexpr std::uint8_t kFlagDoor32 = 32;         // the drop file is DOOR32.SYS
+constexpr std::uint8_t kFlagUnknownDrop = 64;    // a name the door rejects
 
 // One display byte grows to at most this many bytes: "@USER@" (6 bytes)
 // becomes up to 255, and each line adds a new line or LF CR.
@@ -91,11 +99,12 @@ struct BoundedPlatform {
   DoorIo io{screen, keyboard, clock, files, link};
 };
 
-std::optional<DropFileInfo> dropInfo(const std::string& drop) {
+std::optional<DropFileInfo> dropInfo(const std::string& drop, bool door32) {
   test::FakeFiles files;
-  files.files[kDrop] = drop;
+  files.files[door32 ? kDoor32 : kDrop] = drop;
   try {
-    return readDropFile(files, kSystemDir);
+    return door32 ? readDoor32File(files, kSystemDir).drop
+                  : readDropFile(files, kSystemDir);
   } catch (const Failure&) {
     return std::nullopt;
   }
@@ -131,15 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string& drop = parts[1];
   const std::string& users = parts[2];
   const std::string& display = parts[3];
+  const bool door32 = flags & kFlagDoor32;
+  RunSettings settings;
+  settings.dropFile = flags & kFlagUnknownDrop ? DropFileKind::kUnknown
+                      : door32                 ? DropFileKind::kDoor32
+                                               : DropFileKind::kZarnex;
 
   BoundedPlatform fake(kMaxPollsPerPause *
                        static_cast<long>(display.size() + 1));
-  fake.files.files[kDrop] = drop;
+  fake.files.files[door32 ? kDoor32 : kDrop] = drop;
   if (!(flags & kFlagNoUserFile)) fake.files.files[kUsers] = users;
   if (!(flags & kFlagNoUserFile && flags & kFlagNoUserDir)) {
     fake.files.directories.insert(kUsersDir);
   }
-  const std::optional<DropFileInfo> info = dropInfo(drop);
+  const std::optional<DropFileInfo> info =
+      flags & kFlagUnknownDrop ? std::nullopt : dropInfo(drop, door32);
   bool displayStored = false;
   if (info && !(flags & kFlagNoDisplay)) {
     const char* extension = flags & kFlagDisplayAsBbs ? ".BBS"
@@ -151,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     displayStored = true;
   }
   const bool reachesDisplay =
-      displayStored && userRecordReadable(fake.files, info->recordNumber);
+      displayStored &&
+      (door32 || userRecordReadable(fake.files, info->recordNumber));
   const bool remote = reachesDisplay && info->commPort > 0;
 
   fake.keyboard.keys = keys;
@@ -166,13 +182,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   int status = -1;
   try {
-    status = runDoor(fake.io, kCommand);
+    status = runDoor(fake.io, kCommand, settings);
   } catch (...) {
     propertyFailed("nothing escapes runDoor", __FILE__, __LINE__);
   }
   FUZZ_CHECK(status == 0);
   FUZZ_CHECK(fake.files.openCount == 0);
   for (const auto& path : fake.files.created) FUZZ_CHECK(path == kUsers);
+  if (door32) {
+    for (const auto& request : fake.files.requests) {
+      FUZZ_CHECK(request.find("USERS.DAT") == std::string::npos);
+    }
+  }
+  if (flags & kFlagUnknownDrop) FUZZ_CHECK(fake.files.requests.empty());
 
   const auto& events = fake.link.events;
   if (remote) {

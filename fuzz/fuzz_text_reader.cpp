@@ -33,7 +33,6 @@
 namespace doorman::fuzz {
 namespace {
 
-constexpr std::size_t kChunks[] = {1, 2, 3, 7, 64, 511, 4096, 1 << 16};
 
 struct Failed {
   bool operator==(const Failed&) const = default;
@@ -134,11 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::uint8_t run = stretched ? input.byte() : 0;
   const std::string codes = input.text(header & 0x0F);
   std::string file = input.rest();
-  std::size_t chunk = kChunks[(header >> 4) & 0x07];
-  if (stretched && !file.empty()) {
-    file.insert(0, doorman::kMaxText - 128 + run, file.front());
-    chunk = kChunks[4 + ((header >> 4) & 0x03)];
-  }
+  std::size_t chunk = kReadSizes[(header >> 4) & 0x07];
+  if (stretched) stretchToTheLimit(file, run, header >> 4, chunk);
 
   // A long file of the first byte is there for the limit, not for the
   // thousands of short reads a blank or a comma would give.

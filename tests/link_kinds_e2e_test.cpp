@@ -18,37 +18,13 @@
 #include <functional>
 #include <memory>
 
+#include "support/descriptor_io.h"
 #include "support/door_fixture.h"
 
 namespace doorman::test {
 namespace {
 
 using namespace std::string_literals;
-
-// Reads what arrives on `fd` until `count` bytes came or nothing came for
-// `quietMs`.
-std::string readSome(int fd, std::size_t count, int quietMs) {
-  std::string got;
-  while (got.size() < count) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, quietMs) <= 0) break;
-    char buffer[65536];
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
-    if (n <= 0) break;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return got;
-}
-
-void writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ASSERT_GT(n, 0);
-    done += static_cast<std::size_t>(n);
-  }
-}
 
 // The caller's end of one kind of line, and what the door is given.
 class Caller {

@@ -47,7 +47,12 @@ DoorProcess::DoorProcess(const RunOptions& options) {
   std::vector<std::string> env{"PATH=/usr/bin:/bin", "TZ=UTC"};
   env.insert(env.end(), options.env.begin(), options.env.end());
   // A port the test did not name must never fall back to a real /dev/ttyS*.
-  for (int port = 1; port <= 64; ++port) {
+  bool door32 = false;
+  for (const auto& e : env) {
+    door32 = door32 || e == "DOORMAN_DROPFILE=DOOR32.SYS";
+  }
+  const int firstPort = options.lineFromDropFile && door32 ? 2 : 1;
+  for (int port = firstPort; port <= 64; ++port) {
     const std::string name = "DOORMAN_COM" + std::to_string(port) + "=";
     bool named = false;
     for (const auto& e : env) named = named || e.starts_with(name);

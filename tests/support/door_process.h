@@ -52,6 +52,10 @@ struct RunOptions {
   // The door starts as a session leader whose controlling terminal is its
   // standard input (a pseudo-terminal's slave given through `inherit`).
   bool sessionLeader = false;
+  // DOORMAN_COM1 stays unset, for a DOOR32.SYS run whose line 2 names the
+  // caller's line. Only taken together with DOORMAN_DROPFILE=DOOR32.SYS in
+  // `env`, so a run on ZARNEX.SYS never falls back to a real serial port.
+  bool lineFromDropFile = false;
   // The door starts with this signal blocked and already pending, as one
   // that arrives before it can act on it.
   int pendingSignal = 0;

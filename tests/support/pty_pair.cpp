@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/descriptor_io.h"
+
 namespace doorman::test {
 
 PtyPair::PtyPair() {
@@ -44,28 +46,10 @@ termios PtyPair::settings() const {
 }
 
 std::string PtyPair::read(std::size_t count, int quietMs) {
-  std::string got;
-  while (got.size() < count) {
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, quietMs) <= 0) break;
-    char buffer[65536];
-    ssize_t n = ::read(master_, buffer,
-                       std::min(sizeof buffer, count - got.size()));
-    if (n <= 0) break;
-    got.append(buffer, n);
-  }
-  return got;
+  return readSome(master_, count, quietMs);
 }
 
-void PtyPair::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("pty write");
-    done += n;
-  }
-}
+void PtyPair::write(const std::string& bytes) { writeAll(master_, bytes); }
 
 void PtyPair::hangUp() {
   if (master_ >= 0) ::close(master_);
