@@ -359,7 +359,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
     report.link = checkLink(env, *trace.link);
   }
   if (trace.drain && trace.drain->seconds) {
-    report.drainSeconds = *trace.drain->seconds;
+    report.drainEstimate = *trace.drain->seconds;
   }
   if (trace.drain && trace.link && trace.drain->linkSpeed > 0) {
     report.sendSeconds =
@@ -391,6 +391,9 @@ CheckReport checkSetup(const std::vector<std::string>& args,
              std::to_string(trace.tokens.back().line) + " are not listed"});
   }
   if (report.facts) addFileFindings(report, *report.facts);
+  if (trace.link && trace.summary) {
+    report.drainSeconds = trace.summary->drainSeconds;
+  }
   decide(report, run);
   // Line by line, then what concerns the file as a whole.
   std::stable_sort(report.findings.begin(), report.findings.end(),

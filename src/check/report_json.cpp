@@ -104,6 +104,7 @@ std::string reportJson(const CheckReport& r) {
       {"user", user(r)},
       {"link", link(r)},
       {"drainSeconds", orNull(r.drainSeconds)},
+      {"drainEstimate", orNull(r.drainEstimate)},
       {"sendSeconds", orNull(r.sendSeconds)},
       {"bytesSent", r.bytesSent},
       {"findings", findings(r)},
