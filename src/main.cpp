@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     if (auto target = env("DOORMAN_LOG"); target && !target->empty()) {
       log.emplace(*target);
     }
-    status = runDoor(io, commandLineText(args), settings, log ? &*log : nullptr);
+    status =
+        runDoor(io, commandLineText(args), settings, log ? &*log : nullptr);
   } catch (...) {
     // Setting up the platform cannot stop the door from ending quietly.
   }

@@ -56,6 +56,7 @@ TEST_F(DryRunTest, RemoteCallerGetsTheDoorsBytesAndEachPauseIsAnswered) {
   EXPECT_EQ(r.trace.summary->result, RunEnding::kEnd);
   EXPECT_EQ(r.trace.summary->linesShown, 2);
   EXPECT_EQ(r.trace.summary->bytesSent, r.callerBytes.size());
+  EXPECT_EQ(r.trace.summary->drainSeconds, 0) << "the pause cleared it";
   EXPECT_EQ(door.snapshot(), before);
 }
 
@@ -102,6 +103,7 @@ TEST_F(DryRunTest, AnotherCallerKindChangesTheFileAndTheColours) {
     DryRun r = run(options);
     EXPECT_EQ(r.trace.chosenDisplayFile(), c.chosen);
     EXPECT_EQ(r.callerBytes, c.bytes);
+    EXPECT_EQ(r.trace.summary->drainSeconds, 1);
   }
 }
 

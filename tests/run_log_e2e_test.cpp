@@ -59,6 +59,17 @@ std::vector<std::string> logLines(const std::string& path) {
   return lines;
 }
 
+// The fields of the log's one line; empty (and a failed expectation) when
+// it holds another number of lines or the line is not well-formed.
+std::map<std::string, std::string> onlyLine(const std::string& path) {
+  const std::vector<std::string> lines = logLines(path);
+  EXPECT_EQ(lines.size(), 1u);
+  if (lines.size() != 1) return {};
+  const auto fields = parseLogfmt(lines[0]);
+  EXPECT_TRUE(fields) << lines[0];
+  return fields.value_or(std::map<std::string, std::string>{});
+}
+
 struct RunLogTest : ::testing::Test {
   DoorFixture door;
   std::string log;
@@ -123,18 +134,15 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     ::unlink(log.c_str());
     RunOptions o = options(log);
     c.run(*this, o);
-    const std::vector<std::string> lines = logLines(log);
-    ASSERT_EQ(lines.size(), 1u);
-    const auto fields = parseLogfmt(lines[0]);
-    ASSERT_TRUE(fields) << lines[0];
-    EXPECT_EQ(fields->at("result"), c.result);
+    auto fields = onlyLine(log);
+    EXPECT_EQ(fields["result"], c.result);
     if (*c.reason) {
-      EXPECT_EQ(fields->at("reason"), c.reason);
+      EXPECT_EQ(fields["reason"], c.reason);
     } else {
-      EXPECT_EQ(fields->count("reason"), 0u);
+      EXPECT_EQ(fields.count("reason"), 0u);
     }
-    EXPECT_EQ(fields->at("record"), "25");
-    EXPECT_EQ(fields->at("file"), "25.ans");
+    EXPECT_EQ(fields["record"], "25");
+    EXPECT_EQ(fields["file"], "25.ans");
   }
 }
 
@@ -147,18 +155,27 @@ TEST_F(RunLogTest, TheLineTellsTheRun) {
   DoorProcess process(o);
   EXPECT_EQ(pty.read(10), "one\n\rtwo\n\r");
   EXPECT_EQ(process.wait().status, 0);
-  const auto lines = logLines(log);
-  ASSERT_EQ(lines.size(), 1u);
-  const auto fields = parseLogfmt(lines[0]);
-  ASSERT_TRUE(fields);
-  EXPECT_EQ(fields->at("port"), "1");
-  EXPECT_EQ(fields->at("result"), "end");
-  EXPECT_EQ(fields->at("lines"), "2");
-  EXPECT_EQ(fields->at("bytes"), "10");
-  EXPECT_EQ(fields->at("pid"), std::to_string(process.pid()));
-  EXPECT_GE(std::stod(fields->at("seconds")), 0.9) << "after the drain wait";
-  EXPECT_EQ(fields->at("time").size(), 20u);
-  EXPECT_EQ(fields->at("time").back(), 'Z');
+  auto fields = onlyLine(log);
+  EXPECT_EQ(fields["port"], "1");
+  EXPECT_EQ(fields["result"], "end");
+  EXPECT_EQ(fields["lines"], "2");
+  EXPECT_EQ(fields["bytes"], "10");
+  EXPECT_EQ(fields["pid"], std::to_string(process.pid()));
+  EXPECT_GE(std::stod("0" + fields["seconds"]), 0.9) << "after the drain wait";
+  EXPECT_EQ(fields["time"].size(), 20u);
+  EXPECT_TRUE(fields["time"].ends_with('Z'));
+}
+
+TEST_F(RunLogTest, ADoor32RunLogsItsRecord) {
+  door.door32(Door32Lines{.commType = "0", .record = "7"}.file("\n"));
+  door.display("7.ans", "hi\r\n");
+  RunOptions o = options(log);
+  EXPECT_EQ(runDoorman(o).status, 0);
+  auto fields = onlyLine(log);
+  EXPECT_EQ(fields["record"], "7");
+  EXPECT_EQ(fields["port"], "local");
+  EXPECT_EQ(fields["file"], "7.ans");
+  EXPECT_EQ(fields["result"], "end");
 }
 
 TEST_F(RunLogTest, ALogThatCannotBeWrittenChangesNothing) {

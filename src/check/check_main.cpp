@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + optind, argv + argc);
   try {
     const CheckReport report = checkSetup(args, processEnvironment());
-    const bool colour = ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
+    const bool colour =
+        ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
     write(stdout, json ? reportJson(report) : reportText(report, colour));
     return report.verdict == "whole" ? 0 : 1;
   } catch (const std::exception& error) {

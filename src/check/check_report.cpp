@@ -55,13 +55,15 @@ std::string shownText(std::string_view bytes) {
 
 // What read `read` took of the drop file, without what closed it.
 std::string readText(const std::string& bytes, const DropRead& read) {
-  const std::size_t from = std::min<std::size_t>(read.start.offset, bytes.size());
-  std::size_t to = read.end ? std::min<std::size_t>(read.end->offset, bytes.size())
-                            : bytes.find('\r', from);
+  const std::size_t from =
+      std::min<std::size_t>(read.start.offset, bytes.size());
+  std::size_t to = read.end
+                       ? std::min<std::size_t>(read.end->offset, bytes.size())
+                       : bytes.find('\r', from);
   if (to == std::string::npos || to < from) to = bytes.size();
   std::string_view taken(bytes.data() + from, to - from);
-  while (!taken.empty() &&
-         (taken.back() == '\n' || taken.back() == '\r' || taken.back() == ',')) {
+  while (!taken.empty() && (taken.back() == '\n' || taken.back() == '\r' ||
+                            taken.back() == ',')) {
     taken.remove_suffix(1);
   }
   return shownText(taken);
@@ -302,7 +304,9 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   HostFiles files(env, HostFiles::Creation::kNever);
   CheckReport report;
   report.commandLine = escapedBytes(commandLineText(args));
-  if (trace.systemDir) report.systemDir = directoryReport(files, *trace.systemDir);
+  if (trace.systemDir) {
+    report.systemDir = directoryReport(files, *trace.systemDir);
+  }
   if (trace.displayDir) {
     report.displayDir = directoryReport(files, *trace.displayDir);
   }
@@ -354,7 +358,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
     report.link = checkLink(env, *trace.link);
   }
   if (trace.drain && trace.drain->seconds) {
-    report.drainSeconds = *trace.drain->seconds;
+    report.drainEstimate = *trace.drain->seconds;
   }
   if (trace.drain && trace.link && trace.drain->linkSpeed > 0) {
     report.sendSeconds =
@@ -386,6 +390,9 @@ CheckReport checkSetup(const std::vector<std::string>& args,
              std::to_string(trace.tokens.back().line) + " are not listed"});
   }
   if (report.facts) addFileFindings(report, *report.facts);
+  if (trace.link && trace.summary) {
+    report.drainSeconds = trace.summary->drainSeconds;
+  }
   decide(report, run);
   // Line by line, then what concerns the file as a whole.
   std::stable_sort(report.findings.begin(), report.findings.end(),

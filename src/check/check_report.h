@@ -71,7 +71,8 @@ struct CheckReport {
   bool local = false;
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;
-  std::optional<int> drainSeconds;
+  std::optional<int> drainSeconds;  // the wait the door would make
+  std::optional<int> drainEstimate;  // the file's size over the speed
   std::optional<double> sendSeconds;  // for the bytes below
   std::uint64_t bytesSent = 0;  // what the caller would receive
   std::vector<Finding> findings;

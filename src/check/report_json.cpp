@@ -27,7 +27,9 @@ ordered_json dropValue(const DropValueReport& v) {
 ordered_json drop(const CheckReport& r) {
   if (!r.drop) return nullptr;
   ordered_json values = ordered_json::array();
-  for (const DropValueReport& v : r.drop->values) values.push_back(dropValue(v));
+  for (const DropValueReport& v : r.drop->values) {
+    values.push_back(dropValue(v));
+  }
   return {{"name", r.drop->name},
           {"path", r.drop->path},
           {"values", values},
@@ -102,6 +104,7 @@ std::string reportJson(const CheckReport& r) {
       {"user", user(r)},
       {"link", link(r)},
       {"drainSeconds", orNull(r.drainSeconds)},
+      {"drainEstimate", orNull(r.drainEstimate)},
       {"sendSeconds", orNull(r.sendSeconds)},
       {"bytesSent", r.bytesSent},
       {"findings", findings(r)},

@@ -49,7 +49,8 @@ void directories(Writer& w, const CheckReport& r) {
     return;
   }
   const std::pair<const char*, const DirectoryReport*> dirs[] = {
-      {"system directory ", &*r.systemDir}, {"display directory", &*r.displayDir}};
+      {"system directory ", &*r.systemDir},
+      {"display directory", &*r.displayDir}};
   for (const auto& [name, dir] : dirs) {
     if (dir->host) {
       w.line(std::string(name) + "  " + dir->dos + "  ->  " + *dir->host);
@@ -173,15 +174,18 @@ void drain(Writer& w, const CheckReport& r) {
     w.notReached();
     return;
   }
-  std::string text = "the door waits " + std::to_string(*r.drainSeconds) +
-                     " s at the end for the line to drain";
-  w.line(text);
+  w.line("the door waits " + std::to_string(*r.drainSeconds) +
+         " s at the end for the line to drain");
+  if (r.drainEstimate && *r.drainEstimate != *r.drainSeconds) {
+    w.line("(the file's size gives " + std::to_string(*r.drainEstimate) +
+           " s; a pause cleared it)");
+  }
   if (r.sendSeconds) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f", *r.sendSeconds);
     w.line("the " + std::to_string(r.bytesSent) + " bytes sent take " +
            seconds + " s at " + std::to_string(r.drop ? r.drop->linkSpeed : 0) +
-           " bit/s; a pause clears the drain wait");
+           " bit/s");
   }
 }
 

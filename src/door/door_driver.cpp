@@ -155,6 +155,7 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
     if (!hostStopped) {
       try {
         finishSending(p);
+        summary.drainSeconds = state.drainSeconds;
         drainWait(state, p);
       } catch (const HostStop& stop) {
         // The host wants the door gone: stop waiting.

@@ -38,7 +38,9 @@ class DropReads {
     return take(name, [&] { return reader_.readField(); });
   }
   void lines(int count) {
-    for (int i = 0; i < count; ++i) take("", [&] { return reader_.readLine(); });
+    for (int i = 0; i < count; ++i) {
+      take("", [&] { return reader_.readLine(); });
+    }
   }
   void fields(int count) {
     for (int i = 0; i < count; ++i) field("");

@@ -33,7 +33,9 @@ class InputEnded : public Failure {
 // without the drain wait.
 class HostStop : public std::exception {
  public:
-  const char* what() const noexcept override { return "stopped by the host (SIGTERM or SIGHUP)"; }
+  const char* what() const noexcept override {
+    return "stopped by the host (SIGTERM or SIGHUP)";
+  }
 };
 
 }  // namespace doorman

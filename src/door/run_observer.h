@@ -33,6 +33,7 @@ struct RunSummary {
   bool displayStarted = false;
   long linesShown = 0;     // lines written (and sent) in full
   std::uint64_t bytesSent = 0;  // bytes given to the caller's line
+  int drainSeconds = 0;  // the drain wait the shutdown path began
 };
 
 // What the expander notes about a token it finds, at the "@"'s column

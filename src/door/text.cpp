@@ -5,7 +5,9 @@
 namespace doorman {
 
 void checkTextLength(std::size_t length) {
-  if (length > kMaxText) throw Failure("a line or value is longer than 32,767 bytes");
+  if (length > kMaxText) {
+    throw Failure("a line or value is longer than 32,767 bytes");
+  }
 }
 
 }  // namespace doorman

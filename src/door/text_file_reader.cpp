@@ -294,7 +294,9 @@ std::int32_t numberFieldValue(std::string_view field, int bits) {
   double rounded = std::nearbyint(value);
   double low = bits == 16 ? -32768.0 : -2147483648.0;
   double high = bits == 16 ? 32767.0 : 2147483647.0;
-  if (!(rounded >= low && rounded <= high)) throw Failure("a number is out of range");
+  if (!(rounded >= low && rounded <= high)) {
+    throw Failure("a number is out of range");
+  }
   return static_cast<std::int32_t>(rounded);
 }
 

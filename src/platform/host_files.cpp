@@ -231,7 +231,9 @@ std::optional<std::string> HostFiles::storedName(std::string_view dosPath,
 std::unique_ptr<InputFile> HostFiles::openRead(std::string_view dosPath) {
   Target target;
   const std::optional<std::string> stored = storedName(dosPath, target);
-  if (!stored) throw Failure("the file does not exist: " + std::string(dosPath));
+  if (!stored) {
+    throw Failure("the file does not exist: " + std::string(dosPath));
+  }
   return openRegular(join(target.directory, *stored));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "door/door32_file.h"
 #include "platform/syslog_socket.h"
 
 namespace doorman {
@@ -100,6 +101,10 @@ RunLog::RunLog(std::string target, std::string syslogSocket)
 
 void RunLog::dropFileRead(const DropFileInfo& info) {
   entry_.record = info.recordNumber;
+}
+
+void RunLog::door32Read(const Door32File& file) {
+  entry_.record = file.drop.recordNumber;
 }
 
 void RunLog::displayNameTried(const Text&, const Text& found) {

@@ -42,6 +42,7 @@ class RunLog : public RunObserver {
   explicit RunLog(std::string target, std::string syslogSocket = "/dev/log");
 
   void dropFileRead(const DropFileInfo& info) override;
+  void door32Read(const Door32File& file) override;
   void displayNameTried(const Text& dosPath, const Text& found) override;
   void linkRequested(const LineRequest& request) override;
   void localCaller() override;

@@ -36,10 +36,12 @@ void sendToSyslog(const std::string& socketPath, std::string_view ident,
   address.sun_family = AF_UNIX;
   if (socketPath.size() >= sizeof address.sun_path) return;
   std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd =
+      ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
   const std::string datagram =
-      syslogDatagram(ident, pid, message, static_cast<long>(std::time(nullptr)));
+      syslogDatagram(ident, pid, message,
+                     static_cast<long>(std::time(nullptr)));
   [[maybe_unused]] const ssize_t n =
       ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
                reinterpret_cast<const sockaddr*>(&address), sizeof address);

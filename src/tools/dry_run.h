@@ -1,9 +1,10 @@
 // A dry run of the door for the companion tools: the door's own runDoor on
-// a command line and environment (DOORMAN_DRIVE_<X>, DOORMAN_DROPFILE), with nothing touched outside. Files are
-// read but never written (a user file the door would create is only noted),
-// the caller's line opens nothing (it records the request and every byte
-// the caller would receive, and a key answers each pause at once), the
-// clock jumps to the end of each wait, and the screen records.
+// a command line and environment (DOORMAN_DRIVE_<X>, DOORMAN_DROPFILE),
+// with nothing touched outside. Files are read but never written (a user
+// file the door would create is only noted), the caller's line opens
+// nothing (it records the request and every byte the caller would receive,
+// and a key answers each pause at once), the clock jumps to the end of
+// each wait, and the screen records.
 //
 // Use:
 //   DryRun run = dryRun(args, processEnvironment());
