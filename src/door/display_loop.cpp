@@ -8,11 +8,14 @@ namespace doorman {
 
 void runDisplayLoop(RunState& state, DoorIo& p, TextFileReader& display) {
   RunObserver* const observer = state.observer;
-  Text expanded;  // kept from line to line, with its storage
+  // Both kept from line to line with their storage: a screen of short
+  // lines would otherwise cost an allocation or two a line.
+  Text line;
+  Text expanded;
   state.displayStarted = true;
   while (!display.atEnd()) {
     ++state.linesRead;
-    Text line = display.readLine();
+    display.readLineInto(line);
     if (observer) observer->displayLine(state.linesRead, line);
     if (line.find('@') != Text::npos) {
       expandLineInto(line, state.user, state.drop.ansi,

@@ -105,8 +105,14 @@ std::size_t TextFileReader::nextSpecial() {
 }
 
 Text TextFileReader::readLine() {
-  requireData();
   Text line;
+  readLineInto(line);
+  return line;
+}
+
+void TextFileReader::readLineInto(Text& line) {
+  requireData();
+  line.clear();
   bool afterLf = false;
   for (;;) {
     if (ended_ || (pos_ == len_ && !fill())) break;
@@ -137,7 +143,6 @@ Text TextFileReader::readLine() {
       afterLf = false;
     }
   }
-  return line;
 }
 
 Text TextFileReader::readField() {

@@ -33,6 +33,9 @@ class TextFileReader {
 
   // One whole line, without its line end.
   Text readLine();
+  // The same into `line`, whose storage a caller can keep from line to
+  // line. On failure `line` holds a partial line.
+  void readLineInto(Text& line);
   // One comma-separated text field, quoted or not.
   Text readField();
   // One number field as a signed integer of `bits` (16 or 32) bits.
