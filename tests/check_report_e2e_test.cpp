@@ -80,6 +80,9 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
          d.display("25.ans", "Hi @FIRST@@LAST@ (@ALIAS@)\r\n");
        },
        {"DOORMAN_COM1=fd:5,telnet"}},
+      // The reason names the missing display file, not the drop file.
+      {"door32-no-display.txt", 1,
+       [](DoorFixture& d) { d.door32(Door32Lines{.commType = "0"}.file()); }},
       {"drop-file-short.txt", 1,
        [](DoorFixture& d) {
          d.drop(dropFile("25", "Y", "1", "2400", "0").substr(0, 40));

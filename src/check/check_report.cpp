@@ -204,7 +204,9 @@ std::string earlyReason(const CheckReport& report, const RunTrace& trace,
   if (!trace.drop && report.dropFileName == "DOOR32.SYS") {
     return "the drop file: " + summary.reason;
   }
-  if (!trace.dropFile) return "the drop file cannot be read: " + summary.reason;
+  if (!trace.dropFile && !trace.drop) {
+    return "the drop file cannot be read: " + summary.reason;
+  }
   if (!trace.drop && report.drop && report.drop->failed) {
     const DropValueReport& f = *report.drop->failed;
     return "ZARNEX.SYS line " + std::to_string(f.line) + " (" + f.name +
