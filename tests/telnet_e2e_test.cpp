@@ -40,6 +40,18 @@ class TelnetHost {
     door.drop(dropFile("25", "Y", "1", "10000000", "0"));
     options.env.push_back("DOORMAN_COM1=fd:" + std::to_string(fd) + ",telnet");
   }
+  // A host that writes DOOR32.SYS: comm type 2 (telnet) and the socket's
+  // number in line 2, nothing in the environment but the drop file's name.
+  static void door32DropFile(const DoorFixture& door, int fd,
+                             RunOptions& options) {
+    door.root.write("c/bbs/door32.sys",
+                    Door32Lines{.commType = "2",
+                                .handle = std::to_string(fd),
+                                .baud = "115200"}
+                        .file());
+    options.env.push_back("DOORMAN_DROPFILE=DOOR32.SYS");
+    options.lineFromDropFile = true;
+  }
 
   TelnetHost() {
     listener_ = bindLoopback(false, port_);
@@ -87,7 +99,11 @@ std::string readUntil(PtyPair& pty, std::string& seen, const std::string& text,
   return seen;
 }
 
-TEST(TelnetClient, SeesTheScreenAndEndsThePauseWithAKey) {
+class TelnetClient
+    : public ::testing::TestWithParam<
+          std::pair<const char*, TelnetHost::NameLine>> {};
+
+TEST_P(TelnetClient, SeesTheScreenAndEndsThePauseWithAKey) {
   if (::access(kTelnet, X_OK) != 0) {
     GTEST_SKIP() << "the telnet client is not installed (scripts/install-deps)";
   }
@@ -105,7 +121,7 @@ TEST(TelnetClient, SeesTheScreenAndEndsThePauseWithAKey) {
   client.terminal = pty.slavePath();
   client.inputOpen = true;
   DoorProcess telnet(client);
-  auto process = host.answer(door, TelnetHost::classicDropFile);
+  auto process = host.answer(door, GetParam().second);
   ASSERT_NE(process, nullptr) << "the client did not connect";
 
   // The client's terminal turns each LF into CR LF.
@@ -133,6 +149,14 @@ TEST(TelnetClient, SeesTheScreenAndEndsThePauseWithAKey) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "Hello JOHN SMITH \r\n\xff\xc9\xff\xff\r\none \r\ntwo\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DropFiles, TelnetClient,
+    ::testing::Values(std::pair<const char*, TelnetHost::NameLine>{
+                          "ZarnexSys", TelnetHost::classicDropFile},
+                      std::pair<const char*, TelnetHost::NameLine>{
+                          "Door32SysCommType2", TelnetHost::door32DropFile}),
+    [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace
 }  // namespace doorman::test
