@@ -83,8 +83,10 @@ void dropFile(Writer& w, const CheckReport& r) {
     w.problem("line " + std::to_string(d.failed->line) + " (" + d.failed->name +
               ") " + quoted(d.failed->text) + ": " + r.runReason);
   } else {
-    w.line("the port is set to " + std::to_string(d.portSpeed) +
-           " bit/s; the drain wait counts with " + std::to_string(d.linkSpeed) +
+    // Derived from the values above; the port's only counts for a remote
+    // caller (the link below says which this is).
+    w.line("derived speeds: the port " + std::to_string(d.portSpeed) +
+           " bit/s, the drain estimate " + std::to_string(d.linkSpeed) +
            " bit/s");
   }
 }
