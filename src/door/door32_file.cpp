@@ -12,7 +12,6 @@ namespace doorman {
 namespace {
 
 constexpr int kLinesRead = 11;
-constexpr char kEndOfText = 0x1A;
 constexpr std::size_t kChunk = 4096;
 
 using Lines = std::array<Text, kLinesRead>;
@@ -21,26 +20,27 @@ using Lines = std::array<Text, kLinesRead>;
 Lines readLines(InputFile& file) {
   Lines lines;
   int current = 0;
-  bool afterCr = false;  // an LF right after a CR belongs to its line end
+  Door32LineRule rule;
   char buffer[kChunk];
   for (;;) {
     const std::size_t got = file.read(buffer, sizeof buffer);
     if (got == 0) return lines;
     for (std::size_t i = 0; i < got; ++i) {
-      const char c = buffer[i];
-      if (c == kEndOfText) return lines;
-      if (c == '\n' && afterCr) {
-        afterCr = false;
-        continue;
+      switch (rule.take(buffer[i])) {
+        case Door32LineRule::Byte::kEndOfData:
+          return lines;
+        case Door32LineRule::Byte::kRestOfLineEnd:
+          break;
+        case Door32LineRule::Byte::kLineEnd:
+          if (++current == kLinesRead) return lines;
+          break;
+        case Door32LineRule::Byte::kData: {
+          Text& line = lines[current];
+          checkTextLength(line.size() + 1);
+          line += buffer[i];
+          break;
+        }
       }
-      afterCr = c == '\r';
-      if (c == '\r' || c == '\n') {
-        if (++current == kLinesRead) return lines;
-        continue;
-      }
-      Text& line = lines[current];
-      checkTextLength(line.size() + 1);
-      line += c;
     }
   }
 }

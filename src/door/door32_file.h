@@ -50,6 +50,26 @@ struct Door32File {
   std::vector<ValueSource> sources;
 };
 
+// The file's line rule, a byte at a time: a CR, an LF or a CR LF pair ends
+// a line, and a 0x1A ends the data. Shared by everything that must find
+// the file's lines as the door does.
+class Door32LineRule {
+ public:
+  enum class Byte { kData, kLineEnd, kRestOfLineEnd, kEndOfData };
+  Byte take(char c) {
+    if (c == 0x1A) return Byte::kEndOfData;
+    if (c == '\n' && afterCr_) {
+      afterCr_ = false;
+      return Byte::kRestOfLineEnd;
+    }
+    afterCr_ = c == '\r';
+    return c == '\r' || c == '\n' ? Byte::kLineEnd : Byte::kData;
+  }
+
+ private:
+  bool afterCr_ = false;  // an LF right after a CR belongs to its line end
+};
+
 // Reads `systemDir` (ending in "\") followed by DOOR32.SYS. Throws Failure
 // when the file cannot be opened or read, when a line the door reads is
 // over 32767 bytes, or when a number is missing, not a number or out of its

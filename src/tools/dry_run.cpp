@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "door/command_line.h"
+#include "door/door32_file.h"
 #include "door/door_driver.h"
 #include "platform/host_files.h"
 #include "tools/memory_input.h"
@@ -151,15 +152,27 @@ std::optional<std::string> dropFileFor(Files& files, const RunTrace& first,
 // end of the file. Empty when the file has no such line.
 std::optional<std::pair<std::size_t, std::size_t>> door32Line(
     std::string_view bytes, int number) {
-  const std::size_t end = std::min(bytes.find('\x1a'), bytes.size());
+  Door32LineRule rule;
+  int line = 1;
   std::size_t start = 0;
-  for (int line = 1; start <= end; ++line) {
-    std::size_t stop = bytes.find_first_of("\r\n", start);
-    if (stop == std::string_view::npos || stop > end) stop = end;
-    if (line == number) return std::pair(start, stop);
-    if (stop == end) break;
-    start = stop + (bytes.substr(stop, 2) == "\r\n" ? 2 : 1);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    switch (rule.take(bytes[i])) {
+      case Door32LineRule::Byte::kData:
+        break;
+      case Door32LineRule::Byte::kRestOfLineEnd:
+        start = i + 1;
+        break;
+      case Door32LineRule::Byte::kLineEnd:
+        if (line == number) return std::pair(start, i);
+        ++line;
+        start = i + 1;
+        break;
+      case Door32LineRule::Byte::kEndOfData:
+        if (line == number) return std::pair(start, i);
+        return std::nullopt;
+    }
   }
+  if (line == number) return std::pair(start, bytes.size());
   return std::nullopt;
 }
 
