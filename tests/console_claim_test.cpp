@@ -24,10 +24,11 @@ TEST(ClaimedScreen, QuietOnlyWhileTheLineIsStandardIo) {
     ClaimedScreen screen(inner, claim);
     screen.write("line");
     screen.newLine();
+    screen.writeLines("run\r\n");
     screen.flush();
     screen.setNeeded(false);
     const bool quiet = claim == ConsoleClaim::kStandardIo;
-    EXPECT_EQ(inner.out, quiet ? "" : "line\n");
+    EXPECT_EQ(inner.out, quiet ? "" : "line\nrun\n");
     EXPECT_EQ(inner.flushes, quiet ? 0 : 1);
     EXPECT_FALSE(inner.needed);
   }

@@ -15,8 +15,13 @@ struct Shown {
   std::string sent;
 };
 
-Shown display(const std::string& file, bool local, int keys = 9) {
+// `runs`: the link takes runs of lines, as one that paces nothing does.
+// `chunk`: bytes the display file gives per read.
+Shown display(const std::string& file, bool local, int keys = 9,
+              bool runs = false, int* runsSent = nullptr,
+              std::size_t chunk = FakeFiles::kChunk) {
   FakeIo fake;
+  fake.link.runs = runs;
   fake.keyboard.keys = keys;
   fake.link.incoming.assign(keys, 'k');
   RunState state;
@@ -25,9 +30,11 @@ Shown display(const std::string& file, bool local, int keys = 9) {
   state.user.firstName = "JOHN ";
   state.user.lastName = "SMITH";
   int open = 0;
-  TextFileReader reader(std::make_unique<MemoryFile>(file, &open, FakeFiles::kChunk));
+  TextFileReader reader(std::make_unique<MemoryFile>(file, &open, chunk));
   runDisplayLoop(state, fake.io, reader);
   EXPECT_FALSE(state.pauseRequested);
+  EXPECT_EQ(state.linesShown, state.linesRead);
+  if (runsSent) *runsSent = fake.link.runsSent;
   return {fake.screen.out, fake.link.sent};
 }
 
@@ -52,15 +59,54 @@ TEST(DisplayLoopTest, ShowsAndSendsEachLine) {
       {"nul bytes dropped", "a\0b\r\n"s, "ab\n", "ab\n\r"},
       {"a line with @ is expanded", "Hi @USER@\r\n", "Hi JOHN SMITH \n",
        "Hi JOHN SMITH \n\r"},
+      {"plain lines around others",
+       "a\r\nb\r\n@USER@\r\nc\nd\r\ne\rf\r\n\r\ng\r\n",
+       "a\nb\nJOHN SMITH \nc\nd\ne\nf\n\ng\n",
+       "a\n\rb\n\rJOHN SMITH \n\rc\nd\n\re\n\rf\n\r\n\rg\n\r"},
+      {"lf cr is no line end", "a\n\rb\r\nc\r\n", "a\n\rb\nc\n",
+       "a\n\rb\n\rc\n\r"},
   };
   for (const auto& c : cases) {
     Shown remote = display(c.file, false);
     EXPECT_EQ(remote.screen, c.screen) << c.name;
     EXPECT_EQ(remote.sent, c.sent) << c.name;
+    // A link that takes runs gets the same bytes, and so does the screen,
+    // whether the reads split the lines or hold them whole.
+    for (const std::size_t chunk : {FakeFiles::kChunk, std::size_t{1} << 16}) {
+      Shown byRuns = display(c.file, false, 9, true, nullptr, chunk);
+      EXPECT_EQ(byRuns.screen, c.screen) << c.name << " " << chunk;
+      EXPECT_EQ(byRuns.sent, c.sent) << c.name << " " << chunk;
+      EXPECT_EQ(display(c.file, true, 9, false, nullptr, chunk).screen,
+                c.screen)
+          << c.name << " " << chunk;
+    }
     Shown local = display(c.file, true);
     EXPECT_EQ(local.screen, c.screen) << c.name;
     EXPECT_EQ(local.sent, "") << c.name;
   }
+}
+
+TEST(DisplayLoopTest, PlainLinesGoInRunsOnlyToALineThatTakesThem) {
+  // Lines across many of the reader's buffers, an "@" line now and then.
+  std::string file;
+  std::string sent;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string text = "line " + std::to_string(i) + std::string(70, '.');
+    if (i % 97 == 0) {
+      file += text + "@USER@\r\n";
+      sent += text + "JOHN SMITH \n\r";
+    } else {
+      file += text + "\r\n";
+      sent += text + "\n\r";
+    }
+  }
+  const std::size_t chunk = 4096;
+  int runsSent = 0;
+  EXPECT_EQ(display(file, false, 9, true, &runsSent, chunk).sent, sent);
+  EXPECT_GT(runsSent, 50);
+  // A paced line keeps the sysop's screen in step: one line at a time.
+  EXPECT_EQ(display(file, false, 9, false, &runsSent, chunk).sent, sent);
+  EXPECT_EQ(runsSent, 0);
 }
 
 TEST(DisplayLoopTest, PausesAfterTheLineThatAskedForIt) {

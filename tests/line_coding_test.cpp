@@ -50,5 +50,24 @@ TEST(LineCoding, TelnetAloneDoublesAndPlainKeepsEverything) {
   EXPECT_EQ(coded(mixed, {true, true}), "A\u00a0\x1b[0m\u2588\n\r");
 }
 
+TEST(LineCoding, ARunOfLinesGoesAsItsLinesWouldOneByOne) {
+  std::string highs;
+  for (int b = 0x80; b <= 0xFF; ++b) highs += static_cast<char>(b);
+  const std::string texts[] = {"", "plain", highs, "\xff\xff\xdb", "\x1b[0m"};
+  std::string run;
+  for (const std::string& t : texts) run += t + "\r\n";
+  for (const LineCoding c : {LineCoding{false, false}, LineCoding{true, false},
+                             LineCoding{false, true}, LineCoding{true, true}}) {
+    std::string oneByOne = "kept";
+    for (const std::string& t : texts) {
+      appendCoded(t, c, oneByOne);
+      oneByOne += "\n\r";
+    }
+    std::string whole = "kept";
+    appendCodedLines(run, c, whole);
+    EXPECT_EQ(whole, oneByOne) << c.utf8 << c.telnet;
+  }
+}
+
 }  // namespace
 }  // namespace doorman

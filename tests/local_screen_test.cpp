@@ -92,6 +92,33 @@ TEST(LocalScreenPlain, WritesBytesWithLineEndsAsCrLf) {
   }
 }
 
+TEST(LocalScreenPlain, ARunOfLinesIsWrittenAsItsLinesWouldBe) {
+  // A short run, and one longer than the buffer.
+  for (const std::size_t count : {3, 5000}) {
+    std::string run;
+    std::string lines = "before\r\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string text = "line " + std::to_string(i);
+      run += text + "\r\n";
+      lines += text + "\r\n";
+    }
+    Pipe pipe;
+    StopSignal stop;
+    std::string got;
+    std::thread reader([&] { got = readAll(pipe.in); });
+    {
+      LocalScreen screen(pipe.out, stop);
+      screen.write("before");
+      screen.newLine();
+      screen.writeLines(run);
+      screen.write("after");
+    }
+    pipe.closeOut();
+    reader.join();
+    EXPECT_EQ(got, lines + "after") << count;
+  }
+}
+
 TEST(LocalScreenPlain, BuffersUntilFlushOrDestruction) {
   Pipe pipe;
   StopSignal stop;
@@ -546,6 +573,15 @@ TEST(LocalScreenTerminal, NewLineStartsTheNextRow) {
   s.screen->write("c");
   s.sync();
   expectRows(s, {a80, "b", "", "c"}, 25, "newLine");
+}
+
+TEST(LocalScreenTerminal, ARunOfLinesShowsAsItsLinesWould) {
+  Session s;
+  s.screen->writeLines("a\x01\r\n\r\n" + std::string(81, 'b') + "\r\n");
+  s.screen->write("c");
+  s.sync();
+  expectRows(s, {"a\u263a", "", std::string(80, 'b'), "b", "c"}, 25,
+             "writeLines");
 }
 
 TEST(LocalScreenTerminal, SetsUpTheTerminalOnTheFirstWriteOnly) {

@@ -56,6 +56,31 @@ TEST(StreamLink, ANegotiationIsNoKeyAndADataByteIs) {
   EXPECT_FALSE(link.poll(0));
 }
 
+TEST(StreamLink, TakesRunsOfLinesAndSendsThemInOrder) {
+  SocketPair pair;
+  StopSignal stop;
+  CallerLink link(pair.environment(",telnet"), stop);
+  link.open({1, 9600, false, ""});
+  link.setCarrierWatch(1);
+  EXPECT_TRUE(link.takesRuns());
+  link.send("first\n\r");
+  link.sendLines("a\xff\r\n\r\nb\r\n");
+  link.send("last");
+  link.flush();
+  const std::string expected = "first\n\ra\xff\xff\n\r\n\rb\n\rlast";
+  std::string got(64, '\0');
+  ASSERT_EQ(::read(pair.caller, got.data(), got.size()),
+            static_cast<ssize_t>(expected.size()));
+  got.resize(expected.size());
+  EXPECT_EQ(got, expected);
+  link.close();
+  // A line that could not be opened takes no runs: the display then goes
+  // line by line and the sysop sees the first line only.
+  CallerLink unusable(fakeEnvironment({{"DOORMAN_COM1", "fd:abc"}}), stop);
+  unusable.open({1, 9600, false, ""});
+  EXPECT_FALSE(unusable.takesRuns());
+}
+
 TEST(StreamLink, FlagsStayTheHostsAndTheEndOfInputIsCarrierLoss) {
   SocketPair pair;
   const int flags = ::fcntl(pair.door, F_GETFL);

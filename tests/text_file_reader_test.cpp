@@ -178,6 +178,47 @@ TEST(TextFileReaderTest, LinesAndFieldsOverTheLimitFail) {
   EXPECT_THROW(number.reader->readNumber(32), Failure);
 }
 
+TEST(TextFileReaderTest, TakesRunsOfPlainLinesInPlace) {
+  constexpr std::size_t kWhole = 1 << 16;  // reads that hold the file
+  struct Case {
+    const char* name;
+    std::string data;
+    std::size_t chunk;
+    std::string run;  // what the first readPlainLines('@') takes
+    long count;
+    Lines rest;       // the lines readLine then gives
+  } cases[] = {
+      {"stops before an @ line", "a\r\nb\r\nc@\r\nd\r\n", kWhole,
+       "a\r\nb\r\n", 2, {"c@", "d"}},
+      {"an @ line first", "@\r\na\r\n", kWhole, "", 0, {"@", "a"}},
+      {"a lone LF", "a\r\nb\nc\r\n", kWhole, "a\r\n", 1, {"b\nc"}},
+      {"a lone CR", "a\r\nb\rc\r\n", kWhole, "a\r\n", 1, {"b", "c"}},
+      {"a 0x00", "a\r\nb\0c\r\n"s, kWhole, "a\r\n", 1, {"bc"}},
+      {"a 0x1A", "a\r\nb\r\n\x1A" "c\r\n", kWhole, "a\r\nb\r\n", 2,
+       {}},
+      {"no line end last", "a\r\nb", kWhole, "a\r\n", 1, {"b"}},
+      {"a CR LF split by the buffer", "abc\r\nd\r\n", 4, "", 0,
+       {"abc", "d"}},
+      {"the longest line", std::string(32767, 'x') + "\r\n", kWhole,
+       std::string(32767, 'x') + "\r\n", 1, {}},
+  };
+  for (const auto& c : cases) {
+    Reader r(c.data, c.chunk);
+    const TextFileReader::PlainLines run = r.reader->readPlainLines('@');
+    EXPECT_EQ(run.bytes, c.run) << c.name;
+    EXPECT_EQ(run.count, c.count) << c.name;
+    EXPECT_EQ(r.reader->position().line, 1 + c.count) << c.name;
+    EXPECT_EQ(r.reader->position().offset, c.run.size()) << c.name;
+    Lines rest;
+    while (!r.reader->atEnd()) rest.push_back(r.reader->readLine());
+    EXPECT_EQ(rest, c.rest) << c.name;
+  }
+  // A line over the limit is left to readLine, which fails on it.
+  Reader r(std::string(32768, 'x') + "\r\n", kWhole);
+  EXPECT_EQ(r.reader->readPlainLines('@').count, 0);
+  EXPECT_THROW(r.reader->readLine(), Failure);
+}
+
 TEST(TextFileReaderTest, ByteLengthCountsEverythingStored) {
   Reader r("ab\r\n\x1Atrailer\0"s);
   EXPECT_EQ(r.reader->byteLength(), 13);

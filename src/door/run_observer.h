@@ -77,6 +77,9 @@ class RunObserver {
   virtual void drainEstimated(std::int32_t /*byteLength*/,
                               std::int32_t /*linkSpeed*/,
                               std::optional<std::int16_t> /*seconds*/) {}
+  // Whether displayLine is wanted for every line. An observer that says no
+  // lets the display loop take runs of plain lines at once.
+  virtual bool watchesLines() const { return true; }
   // Display line `number` (from 1) as read, before it is expanded.
   virtual void displayLine(long /*number*/, std::string_view /*line*/) {}
   virtual void token(TokenNote /*note*/, std::size_t /*column*/,

@@ -17,8 +17,11 @@ constexpr char kLf = '\n';
 constexpr char kEndOfText = 0x1A;
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-// Bytes that end a run of plain line data.
+// Bytes that end a run of plain line data, and their places in kSpecial.
 constexpr char kSpecial[] = {kCr, kLf, '\0', kEndOfText};
+constexpr std::size_t kLfIndex = 1;
+constexpr std::size_t kNulIndex = 2;
+constexpr std::size_t kEndIndex = 3;
 
 void appendChecked(Text& text, const char* p, std::size_t n) {
   checkTextLength(text.size() + n);
@@ -89,19 +92,54 @@ void TextFileReader::skipToNextField() {
   }
 }
 
-std::size_t TextFileReader::nextSpecial() {
+std::size_t TextFileReader::nextOf(std::size_t kind) {
   // A position found from an earlier point that still lies ahead is still
   // the next one, so each kind of byte is looked for once per occurrence.
+  if (next_[kind] == kUnscanned || next_[kind] < pos_) {
+    const void* hit =
+        std::memchr(buffer_.data() + pos_, kSpecial[kind], len_ - pos_);
+    next_[kind] = hit ? static_cast<const char*>(hit) - buffer_.data() : len_;
+  }
+  return next_[kind];
+}
+
+std::size_t TextFileReader::nextSpecial() {
   std::size_t nearest = len_;
   for (std::size_t i = 0; i < next_.size(); ++i) {
-    if (next_[i] == kUnscanned || next_[i] < pos_) {
-      const void* hit =
-          std::memchr(buffer_.data() + pos_, kSpecial[i], len_ - pos_);
-      next_[i] = hit ? static_cast<const char*>(hit) - buffer_.data() : len_;
-    }
-    nearest = std::min(nearest, next_[i]);
+    nearest = std::min(nearest, nextOf(i));
   }
   return nearest;
+}
+
+TextFileReader::PlainLines TextFileReader::readPlainLines(char avoid) {
+  if (atEnd()) return {};
+  const char* const base = buffer_.data();
+  // The run stops before the first 0x00, 0x1A or `avoid`.
+  std::size_t limit = std::min(nextOf(kNulIndex), nextOf(kEndIndex));
+  if (const void* hit = std::memchr(base + pos_, avoid, limit - pos_)) {
+    limit = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+  }
+  std::size_t p = pos_;
+  std::size_t lf = nextOf(kLfIndex);
+  long count = 0;
+  for (;;) {
+    const void* hit = std::memchr(base + p, kCr, limit - p);
+    if (hit == nullptr) break;
+    const auto cr =
+        static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    // The LF must be the one right after the CR, and inside the buffer.
+    if (lf != cr + 1 || lf >= limit || cr - p > kMaxText) break;
+    p = lf + 1;
+    ++count;
+    const void* next = std::memchr(base + p, kLf, len_ - p);
+    lf = next ? static_cast<std::size_t>(static_cast<const char*>(next) - base)
+              : len_;
+  }
+  const std::string_view bytes(base + pos_, p - pos_);
+  pos_ = p;
+  next_[kLfIndex] = lf;
+  lineEnds_ += count;
+  return {bytes, count};
 }
 
 Text TextFileReader::readLine() {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "door/io/files.h"
@@ -36,6 +37,16 @@ class TextFileReader {
   // The same into `line`, whose storage a caller can keep from line to
   // line. On failure `line` holds a partial line.
   void readLineInto(Text& line);
+  // A run of whole lines taken at once, as they stand in the file: each
+  // ends in CR LF and holds no CR, LF, 0x00, 0x1A or `avoid`, and no more
+  // than kMaxText bytes. `count` is how many; 0 (nothing taken) when the
+  // next line is not such a line or does not lie wholly in the read buffer,
+  // and readLineInto must take it. The view lasts until the next read.
+  struct PlainLines {
+    std::string_view bytes;
+    long count = 0;
+  };
+  PlainLines readPlainLines(char avoid);
   // One comma-separated text field, quoted or not.
   Text readField();
   // One number field as a signed integer of `bits` (16 or 32) bits.
@@ -52,6 +63,7 @@ class TextFileReader {
   void advance() { ++pos_; }
   bool fill();
   std::size_t nextSpecial();  // where the next CR, LF, 0x00 or 0x1A is
+  std::size_t nextOf(std::size_t kind);  // the same for one of them
   void skipSpaces();
   void skipLineEndAfterCr();  // consumes an LF that directly follows
   // After a quoted field or a number that ended at a blank: blanks, then

@@ -12,6 +12,10 @@ void ClaimedScreen::newLine() {
   if (!quiet()) screen_.newLine();
 }
 
+void ClaimedScreen::writeLines(std::string_view lines) {
+  if (!quiet()) screen_.writeLines(lines);
+}
+
 void ClaimedScreen::flush() {
   if (!quiet()) screen_.flush();
 }

@@ -26,6 +26,7 @@ class ClaimedScreen : public Screen {
       : screen_(screen), claim_(claim) {}
   void write(std::string_view bytes) override;
   void newLine() override;
+  void writeLines(std::string_view lines) override;
   void flush() override;
   void setNeeded(bool needed) override { screen_.setNeeded(needed); }
 

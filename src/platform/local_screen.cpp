@@ -105,6 +105,16 @@ void LocalScreen::newLine() {
   }
 }
 
+void LocalScreen::writeLines(std::string_view lines) {
+  if (broken_ && !needed_) return;
+  if (terminal_) {
+    Screen::writeLines(lines);
+  } else {
+    // Each line and its CR LF, as write and newLine would put them.
+    put(lines);
+  }
+}
+
 void LocalScreen::flush() { drain(); }
 
 void LocalScreen::setNeeded(bool needed) { needed_ = needed; }

@@ -39,6 +39,7 @@ class LocalScreen : public Screen {
 
   void write(std::string_view bytes) override;
   void newLine() override;
+  void writeLines(std::string_view lines) override;
   void flush() override;
   void setNeeded(bool needed) override;
 

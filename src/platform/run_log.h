@@ -47,6 +47,7 @@ class RunLog : public RunObserver {
   void linkRequested(const LineRequest& request) override;
   void localCaller() override;
   void runEnded(const RunSummary& summary) override;
+  bool watchesLines() const override { return false; }
 
  private:
   std::string target_;

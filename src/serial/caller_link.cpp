@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
 constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
-constexpr std::size_t kStreamGather = 16384;  // on a socket or pipe
+constexpr std::size_t kStreamGather = 64 * 1024;  // on a socket or pipe  // on a socket or pipe  // on a socket or pipe
 constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
@@ -276,6 +276,18 @@ void CallerLink::send(std::string_view bytes) {
     writeAll(coded);
   }
   drain();
+}
+
+void CallerLink::sendLines(std::string_view lines) {
+  if (modemLines_) {
+    SerialLink::sendLines(lines);  // paced line by line
+    return;
+  }
+  if (lines.empty()) return;
+  watchCarrier();
+  if (!in_.ok()) return;
+  appendCodedLines(lines, coding_, pending_);
+  if (pending_.size() >= gather_) writePending();
 }
 
 void CallerLink::flush() {

@@ -14,10 +14,11 @@
 // A socket or a pipe gets no terminal settings; its carrier is lost at the
 // end of input, a hang-up or error condition, or a failed read or write
 // (EIO, EPIPE, ECONNRESET). Everything that paces nothing (pseudo-
-// terminals, sockets, pipes) gathers sends up to 4 KiB and writes them
-// together; poll and flush write them out first. Every wait sleeps in
-// waitFor, so the host's stop ends it; on a line other than a device the
-// write-out before a pause gives up when the pause's time is over.
+// terminals, sockets, pipes) gathers sends, up to 4 KiB on a pseudo-
+// terminal and 64 KiB on a socket or pipe, and writes them together; poll
+// and flush write them out first. Every wait sleeps in waitFor, so the
+// host's stop ends it; on a line other than a device the write-out before
+// a pause gives up when the pause's time is over.
 //
 // With ",utf8" and ",telnet" the bytes are coded as line_coding.h says, and
 // on telnet the received bytes go through TelnetReceiver.
@@ -59,6 +60,8 @@ class CallerLink : public SerialLink {
   void open(const LineRequest& request) override;
   void setCarrierWatch(int mode) override;
   void send(std::string_view bytes) override;
+  bool takesRuns() const override { return in_.ok() && !modemLines_; }
+  void sendLines(std::string_view lines) override;
   void flush() override;
   bool poll(int waitMs) override;
   std::uint8_t readByte() override;

@@ -19,4 +19,9 @@ struct LineCoding {
 // Appends `bytes` as they go on the line to `out`.
 void appendCoded(std::string_view bytes, LineCoding coding, std::string& out);
 
+// Appends a run of plain lines (door/io/plain_lines.h) as they go on the
+// line: each line's text coded, then LF CR.
+void appendCodedLines(std::string_view lines, LineCoding coding,
+                      std::string& out);
+
 }  // namespace doorman

@@ -115,6 +115,8 @@ class FakeLink : public SerialLink {
   bool watching = false;
   int waits = 0;
   float closedAt = -1;
+  bool runs = false;   // takes runs of lines, as a line that paces nothing
+  int runsSent = 0;    // sendLines calls
 
   void open(const LineRequest& r) override {
     events.push_back("open " + std::to_string(r.commPort) + " " +
@@ -135,6 +137,11 @@ class FakeLink : public SerialLink {
       }
     }
     checkCarrier();
+  }
+  bool takesRuns() const override { return runs; }
+  void sendLines(std::string_view lines) override {
+    ++runsSent;
+    SerialLink::sendLines(lines);
   }
   void flush() override { ++flushes; }
   int flushes = 0;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "door/io/plain_lines.h"
+
 namespace doorman {
 
 class Screen {
@@ -14,6 +16,14 @@ class Screen {
   virtual void write(std::string_view bytes) = 0;
   // Moves to the start of the next row.
   virtual void newLine() = 0;
+  // Shows a run of plain lines, each as write(line) and newLine() would; a
+  // screen may do it at once.
+  virtual void writeLines(std::string_view lines) {
+    forEachPlainLine(lines, [this](std::string_view line) {
+      write(line);
+      newLine();
+    });
+  }
   // Makes everything written so far visible; called before the door waits.
   virtual void flush() = 0;
   // Whether anyone depends on this screen. A needed screen (a local run)

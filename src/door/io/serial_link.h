@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/io/plain_lines.h"
+
 namespace doorman {
 
 // What the door asks of the caller's line, from the drop file.
@@ -34,6 +36,22 @@ class SerialLink {
   // carrier gone the rest is dropped and CarrierLost is thrown. A line that
   // paces nothing may gather a few KiB before it writes them.
   virtual void send(std::string_view bytes) = 0;
+  // Whether the display may hand this line runs of plain lines: true for a
+  // line that paces nothing and finds its carrier gone only in the send or
+  // poll that throws. The local screen then shows a run before the line
+  // sends it; a paced line goes line by line, so that the sysop's screen
+  // keeps step with the caller's.
+  virtual bool takesRuns() const { return false; }
+  // Sends a run of plain lines, each followed by LF CR, as send would send
+  // them line by line, but may send them at once.
+  virtual void sendLines(std::string_view lines) {
+    std::string line;
+    forEachPlainLine(lines, [this, &line](std::string_view text) {
+      line.assign(text);
+      line += "\n\r";
+      send(line);
+    });
+  }
   // Writes out whatever send gathered; poll does so before it waits, and
   // the shutdown path before the drain wait.
   virtual void flush() = 0;
