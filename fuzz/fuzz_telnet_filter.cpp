@@ -8,11 +8,13 @@
 // than its input; what the door sends on telnet holds 0xFF only in pairs,
 // and reading it back gives the door's bytes with an LF or NUL after a CR
 // dropped; UTF-8 coding leaves no 0xFF and is well-formed UTF-8, and with
-// telnet as well it is the same bytes.
+// telnet as well it is the same bytes; a run of lines is coded as its
+// lines would be one by one.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "serial/line_coding.h"
 #include "serial/telnet_filter.h"
@@ -90,6 +92,32 @@ void checkSend(const std::string& bytes) {
   std::string both;
   appendCoded(bytes, {true, true}, both);
   FUZZ_CHECK(both == utf8);
+
+  // The bytes as the texts of a run of lines (CR and LF taken out of them):
+  // the run goes as its lines would one by one, in every coding.
+  std::string run;
+  std::vector<std::string> texts(1);
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n') {
+      run += texts.back() + "\r\n";
+      texts.emplace_back();
+    } else {
+      texts.back() += c;
+    }
+  }
+  texts.pop_back();
+  for (const LineCoding coding :
+       {LineCoding{false, false}, LineCoding{true, false},
+        LineCoding{false, true}, LineCoding{true, true}}) {
+    std::string oneByOne;
+    for (const std::string& text : texts) {
+      appendCoded(text, coding, oneByOne);
+      oneByOne += "\n\r";
+    }
+    std::string whole;
+    appendCodedLines(run, coding, whole);
+    FUZZ_CHECK(whole == oneByOne);
+  }
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 // runs fast). Each code picks readLine, readField, readNumber(16) or
 // readNumber(32); the codes repeat until a read fails.
 //
-// Properties: only Failure is thrown; every line and field holds at most
-// 32767 bytes and no 0x00 or 0x1A; a read that succeeds takes at least one
-// byte of the file; once atEnd is true it stays true and every read fails;
+// Properties: only Failure is thrown; the display's runs of plain lines
+// give exactly the lines, and positions, that readLine gives; every line
+// and field holds at most 32767 bytes and no 0x00 or 0x1A; a read that
+// succeeds takes at least one byte of the file; once atEnd is true it stays true and every read fails;
 // the results do not depend on how the file's reads are split; the drop
 // file's truth values and speeds keep their documented ranges; every file
 // is closed afterwards.
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -105,6 +107,45 @@ std::vector<Outcome> readMixed(const std::string& data, std::size_t chunk,
   return outcomes;
 }
 
+// The display's lines as it reads them: runs of plain lines where it can
+// (split into their lines here), readLine elsewhere; or readLine only. Each
+// line comes with the position after it; a failure ends the list.
+std::vector<std::pair<Outcome, std::uint64_t>> displayLines(
+    const std::string& data, std::size_t chunk, bool byRuns, char avoid,
+    std::size_t maxLines) {
+  std::vector<std::pair<Outcome, std::uint64_t>> lines;
+  int openCount = 0;
+  {
+    TextFileReader reader(
+        std::make_unique<test::MemoryFile>(data, &openCount, chunk));
+    while (!reader.atEnd() && lines.size() < maxLines) {
+      if (byRuns) {
+        const TextFileReader::PlainLines run = reader.readPlainLines(avoid);
+        if (run.count > 0) {
+          FUZZ_CHECK(run.bytes.find(avoid) == std::string_view::npos);
+          std::string_view rest = run.bytes;
+          std::uint64_t at = reader.position().offset - run.bytes.size();
+          for (long i = 0; i < run.count; ++i) {
+            const std::size_t cr = rest.find('\r');
+            FUZZ_CHECK(cr != std::string_view::npos && cr + 1 < rest.size() &&
+                       rest[cr + 1] == '\n');
+            at += cr + 2;
+            lines.emplace_back(Text(rest.substr(0, cr)), at);
+            rest.remove_prefix(cr + 2);
+          }
+          FUZZ_CHECK(rest.empty());
+          continue;
+        }
+      }
+      const Outcome line = readOnce(reader, 0);
+      lines.emplace_back(line, reader.position().offset);
+      if (std::holds_alternative<Failed>(line)) break;
+    }
+  }
+  FUZZ_CHECK(openCount == 0);
+  return lines;
+}
+
 void readAsDropFile(const std::string& data) {
   test::FakeFiles files;
   files.files["C:\\BBS\\ZARNEX.SYS"] = data;
@@ -142,6 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto outcomes = readMixed(file, chunk, codes, maxReads);
   // One read can take the whole file: the split must change nothing.
   FUZZ_CHECK(readMixed(file, 1 << 20, codes, maxReads) == outcomes);
+  // Runs of plain lines are the lines that readLine gives, to the byte.
+  const char avoid = codes.empty() ? '@' : codes[0];
+  FUZZ_CHECK(displayLines(file, chunk, true, avoid, maxReads) ==
+             displayLines(file, chunk, false, avoid, maxReads));
   // The drop file's reads learn nothing more from the long files.
   if (!stretched) readAsDropFile(file);
   return 0;
