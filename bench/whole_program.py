@@ -720,6 +720,9 @@ def telnet_sent(line_texts, count):
     return sent.replace(b"\xff", b"\xff\xff")
 
 
+PAIRS = 9  # alternating door and cat runs in socket_vs_cat
+
+
 def socket_vs_cat(build, base, door, report, name, display, sent, key, label):
     """The door sending `display` on fd:3,telnet against cat writing the
     same bytes, each into a socket pair read at full speed here."""
@@ -745,20 +748,27 @@ def socket_vs_cat(build, base, door, report, name, display, sent, key, label):
             raise Broken("%s sent other bytes than expected" % what)
         return last - start
 
+    # A run takes some 10 to 50 ms, where the machine's own noise shows:
+    # the two alternate, and the ratio is taken pair by pair, so a slow
+    # moment weighs on both sides of one pair only.
     door_times, cat_times = [], []
-    for _ in range(3):
+    for _ in range(PAIRS):
         door_times.append(run([door] + DOOR_ARGS, tree.env("fd:3,telnet"),
                               "the door"))
         cat_times.append(run(["/bin/cat", stream], tree.env(), "cat",
                              as_stdout=True))
     d = statistics.median(door_times)
     c = statistics.median(cat_times)
+    ratios = sorted(a / b for a, b in zip(door_times, cat_times))
+    ratio = statistics.median(ratios)
     report.figure("bytes sent (lines with LF CR, 0xFF doubled)", "%d" % len(sent))
-    report.figure("door, start to last byte read, median of 3",
+    report.figure("door, start to last byte read, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (d, len(sent) / d / 1e6))
-    report.figure("cat of the sent bytes, same, median of 3",
+    report.figure("cat of the sent bytes, same, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (c, len(sent) / c / 1e6))
-    report.budget(key, label, "%.2fx" % (d / c), d / c)
+    report.figure("door / cat pair by pair, lowest to highest",
+                  "%.2fx to %.2fx" % (ratios[0], ratios[-1]))
+    report.budget(key, label + ", median pair", "%.2fx" % ratio, ratio)
 
 
 def telnet_throughput(build, base, door, report):
