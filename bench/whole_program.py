@@ -723,40 +723,50 @@ def telnet_sent(line_texts, count):
 PAIRS = 9  # alternating door and cat runs in socket_vs_cat
 
 
-def socket_vs_cat(build, base, door, report, name, display, sent, key, label):
+def socket_vs_cat(build, base, door, report, name, display, sent, key, label,
+                  least=False):
     """The door sending `display` on fd:3,telnet against cat writing the
-    same bytes, each into a socket pair read at full speed here."""
+    same bytes, each into a socket pair read at full speed here. With
+    `least`, bench/least_copy (the copying alone) is timed against cat as
+    well."""
     tree = Tree(base, name, drop_file(1, 100000000, 115200), display)
     stream = os.path.join(base, name + ".stream")
     with open(stream, "wb") as f:
         f.write(sent)
 
-    def run(program_args, env, what, **descriptors):
+    def run(program_args, env, what, expected, as_stdout=False):
         line = SocketLine()
         try:
             start = time.perf_counter()
-            if descriptors.get("as_stdout"):
+            if as_stdout:
                 pid = spawn(program_args, env, stdout=line.door_end)
             else:
                 pid = spawn(program_args, env, inherit=[(line.door_end, 3)])
             line.handed()
-            data, last = line.read_count(len(sent), 60)
+            data, last = line.read_count(len(expected), 60)
             reap(pid, what)
         finally:
             line.close()
-        if bytes(data) != sent:
+        if bytes(data) != expected:
             raise Broken("%s sent other bytes than expected" % what)
         return last - start
 
+    if least:
+        with open(tree.display, "rb") as f:
+            swapped = f.read().replace(b"\r\n", b"\n\r")
     # A run takes some 10 to 50 ms, where the machine's own noise shows:
-    # the two alternate, and the ratio is taken pair by pair, so a slow
-    # moment weighs on both sides of one pair only.
-    door_times, cat_times = [], []
+    # the programs alternate, and each ratio is taken pair by pair, so a
+    # slow moment weighs on both sides of one pair only.
+    door_times, cat_times, least_times = [], [], []
     for _ in range(PAIRS):
         door_times.append(run([door] + DOOR_ARGS, tree.env("fd:3,telnet"),
-                              "the door"))
-        cat_times.append(run(["/bin/cat", stream], tree.env(), "cat",
+                              "the door", sent))
+        cat_times.append(run(["/bin/cat", stream], tree.env(), "cat", sent,
                              as_stdout=True))
+        if least:
+            least_times.append(run(
+                [os.path.join(build, "bench", "least_copy"), tree.display],
+                tree.env(), "least_copy", swapped))
     d = statistics.median(door_times)
     c = statistics.median(cat_times)
     ratios = sorted(a / b for a, b in zip(door_times, cat_times))
@@ -766,6 +776,11 @@ def socket_vs_cat(build, base, door, report, name, display, sent, key, label):
                   "%.3f s  (%.0f MB/s)" % (d, len(sent) / d / 1e6))
     report.figure("cat of the sent bytes, same, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (c, len(sent) / c / 1e6))
+    if least:
+        # Not a budget: the floor under the door's figure on this machine.
+        floor = statistics.median(a / b for a, b in zip(least_times, cat_times))
+        report.figure("least_copy / cat, median pair (copying alone)",
+                      "%.2fx" % floor)
     report.figure("door / cat pair by pair, lowest to highest",
                   "%.2fx to %.2fx" % (ratios[0], ratios[-1]))
     report.budget(key, label + ", median pair", "%.2fx" % ratio, ratio)
@@ -776,7 +791,7 @@ def telnet_throughput(build, base, door, report):
     count = (16 << 20) // 80
     socket_vs_cat(build, base, door, report, "telnet", big_lines(count),
                   telnet_sent(big_line_texts(), count), "telnet.vs-cat",
-                  "door / cat, the big file's lines")
+                  "door / cat, the big file's lines", least=True)
     dense = next(dense_ff_lines(1000)).split(b"\r\n")[:-1]
     socket_vs_cat(build, base, door, report, "dense-ff", dense_ff_lines(count),
                   telnet_sent(dense, count), "telnet.dense-ff",
