@@ -138,7 +138,9 @@ class SocketCaller : public Caller {
 // A listener on a loopback address; the door connects, the test accepts.
 class TcpCaller : public Caller {
  public:
-  explicit TcpCaller(bool v6) : v6_(v6) {
+  // `name`: the host as the door is told it; empty: the address itself.
+  explicit TcpCaller(bool v6, std::string name = "")
+      : v6_(v6), name_(std::move(name)) {
     listener_ = bindLoopback(v6, port_);
     available_ = listener_ >= 0 && ::listen(listener_, 1) == 0;
   }
@@ -148,8 +150,9 @@ class TcpCaller : public Caller {
   }
   bool available() const { return available_; }
   void give(RunOptions& options) override {
-    options.env.push_back("DOORMAN_COM1=tcp:" +
-                          std::string(v6_ ? "[::1]" : "127.0.0.1") + ":" +
+    const std::string host =
+        !name_.empty() ? name_ : v6_ ? "[::1]" : "127.0.0.1";
+    options.env.push_back("DOORMAN_COM1=tcp:" + host + ":" +
                           std::to_string(port_));
   }
   std::string read(std::size_t count, int quietMs) override {
@@ -175,6 +178,7 @@ class TcpCaller : public Caller {
     return caller_ >= 0;
   }
   bool v6_;
+  std::string name_;
   bool available_ = false;
   int listener_ = -1;
   int caller_ = -1;
@@ -212,6 +216,8 @@ const Kind kKinds[] = {
      [] { return std::make_unique<PtyCaller>(false); }},
     {"tcp: to 127.0.0.1", [] { return std::make_unique<TcpCaller>(false); }},
     {"tcp: to [::1]", [] { return std::make_unique<TcpCaller>(true); }},
+    {"tcp: to localhost, a name looked up",
+     [] { return std::make_unique<TcpCaller>(false, "localhost"); }},
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }

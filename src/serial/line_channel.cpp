@@ -13,11 +13,13 @@
 #include <cerrno>
 #include <string>
 
+#include "serial/address_lookup.h"
+
 namespace doorman {
 
 namespace {
 
-constexpr int kConnectMs = 5000;  // for all addresses of the host together
+constexpr int kConnectMs = 5000;  // the lookup, then all addresses together
 constexpr int kFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
 
 long long monotonicMs() {
@@ -95,20 +97,8 @@ bool sameTerminal(const Channel& a, const Channel& b) {
 
 Channel connectTcp(const std::string& host, int port, const StopSignal& stop) {
   const long long deadline = monotonicMs() + kConnectMs;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) {
-    return {};
-  }
-  struct Freer {
-    addrinfo* list;
-    ~Freer() { ::freeaddrinfo(list); }
-  } freer{found};
-  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+  const AddressList found = lookUpAddresses(host, port, kConnectMs, stop);
+  for (const addrinfo* a = found.get(); a != nullptr; a = a->ai_next) {
     stop.check();
     const int fd = connectOne(*a, deadline, stop);
     if (fd >= 0) return {fd, true, true, false};
