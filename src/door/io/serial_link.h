@@ -34,7 +34,8 @@ class SerialLink {
   virtual void setCarrierWatch(int mode) = 0;
   // Sends the bytes in order and returns once they have left; with the
   // carrier gone the rest is dropped and CarrierLost is thrown. A line that
-  // paces nothing may gather a few KiB before it writes them.
+  // paces nothing may gather what it is sent (up to 64 KiB) and write it
+  // later.
   virtual void send(std::string_view bytes) = 0;
   // Whether the display may hand this line runs of plain lines: true for a
   // line that paces nothing and finds its carrier gone only in the send or
