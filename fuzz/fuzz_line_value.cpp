@@ -9,6 +9,7 @@
 #include <string>
 
 #include "serial/line_value.h"
+#include "serial/tcp_line.h"
 #include "fuzz_input.h"
 
 namespace doorman::fuzz {
@@ -26,11 +27,8 @@ std::string written(const LineValue& v) {
     case LineKind::kDescriptor:
       text = "fd:" + std::to_string(v.descriptor);
       break;
-    case LineKind::kTcp:
-      text = "tcp:" +
-             (v.host.find(':') != std::string::npos ? "[" + v.host + "]"
-                                                    : v.host) +
-             ":" + std::to_string(v.port);
+    case LineKind::kConnection:
+      text = v.connect->write(v);
       break;
     case LineKind::kUnusable:
       break;
@@ -53,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(!describeLineValue(v).empty());
   if (v.kind == LineKind::kUnusable) return 0;
   if (v.kind == LineKind::kDescriptor) FUZZ_CHECK(v.descriptor >= 3);
-  if (v.kind == LineKind::kTcp) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
+  if (v.connect == &kTcpLine) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
   FUZZ_CHECK(parseLineValue(written(v)) == v);
   return 0;
 }

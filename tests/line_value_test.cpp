@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/tcp_line.h"
+
 namespace doorman {
 namespace {
 
@@ -33,22 +35,28 @@ LineValue fd(int n, bool telnet = false, bool utf8 = false) {
   return v;
 }
 
-LineValue tcp(std::string host, int port, bool telnet = false,
-              bool utf8 = false) {
+LineValue connection(const ConnectKind& kind, std::string address, int port,
+                     bool telnet, bool utf8) {
   LineValue v;
-  v.kind = LineKind::kTcp;
-  v.host = std::move(host);
+  v.kind = LineKind::kConnection;
+  v.connect = &kind;
+  v.address = std::move(address);
   v.port = port;
   v.telnet = telnet;
   v.utf8 = utf8;
   return v;
 }
 
+LineValue tcp(std::string host, int port, bool telnet = false,
+              bool utf8 = false) {
+  return connection(kTcpLine, std::move(host), port, telnet, utf8);
+}
+
 TEST(LineValue, UsableValues) {
   const struct {
-    const char* text;
+    std::string text;
     LineValue parsed;
-    const char* words;
+    std::string words;
   } cases[] = {
       {"/dev/ttyUSB0", device("/dev/ttyUSB0"), "the terminal device /dev/ttyUSB0"},
       {"/dev/pts/3,telnet", device("/dev/pts/3", true),
@@ -90,8 +98,8 @@ TEST(LineValue, UsableValues) {
 
 TEST(LineValue, UnusableValuesSayWhy) {
   const struct {
-    const char* text;
-    const char* problem;
+    std::string text;
+    std::string problem;
   } cases[] = {
       {"", "the value is empty"},
       {",telnet", "the value is empty"},
@@ -130,7 +138,7 @@ TEST(LineValue, UnusableValuesSayWhy) {
     EXPECT_EQ(v.kind, LineKind::kUnusable);
     EXPECT_EQ(v.problem, c.problem);
     EXPECT_EQ(describeLineValue(v),
-              std::string("unusable (no carrier): ") + c.problem);
+              "unusable (no carrier): " + c.problem);
   }
 }
 
