@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/tcp_line.h"
+#include "serial/unix_line.h"
 
 namespace doorman {
 namespace {
@@ -52,6 +53,11 @@ LineValue tcp(std::string host, int port, bool telnet = false,
   return connection(kTcpLine, std::move(host), port, telnet, utf8);
 }
 
+LineValue unixSocket(std::string path, bool telnet = false,
+                     bool utf8 = false) {
+  return connection(kUnixLine, std::move(path), 0, telnet, utf8);
+}
+
 TEST(LineValue, UsableValues) {
   const struct {
     std::string text;
@@ -87,6 +93,16 @@ TEST(LineValue, UsableValues) {
        "high bytes"},
       {"tcp:localhost:1", tcp("localhost", 1),
        "a TCP connection to localhost port 1"},
+      {"unix:/srv/bbs/node1.sock", unixSocket("/srv/bbs/node1.sock"),
+       "a connection to the Unix socket /srv/bbs/node1.sock"},
+      {"unix:node 1/a:b", unixSocket("node 1/a:b"),
+       "a connection to the Unix socket node 1/a:b"},
+      {"unix:/tmp/s,utf8,telnet", unixSocket("/tmp/s", true, true),
+       "a connection to the Unix socket /tmp/s, telnet, UTF-8 for the PC's "
+       "high bytes"},
+      {"unix:/" + std::string(106, 'p'), unixSocket("/" + std::string(106, 'p')),
+       "a connection to the Unix socket /" + std::string(106, 'p')},
+      {"UNIX:/tmp/s", device("UNIX:/tmp/s"), "the terminal device UNIX:/tmp/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -131,6 +147,13 @@ TEST(LineValue, UnusableValuesSayWhy) {
       {"tcp:[::1]23", "no port after the address (tcp:HOST:PORT)"},
       {"tcp:a b:23", "the host \"a b\" holds a character no host name has"},
       {"tcp:host:23,ssh", "unknown option \"ssh\" (known: telnet, utf8)"},
+      {"unix:", "no path after unix: (unix:PATH)"},
+      {"unix:,telnet", "no path after unix: (unix:PATH)"},
+      {"unix:/tmp/s,telnt", "unknown option \"telnt\" (known: telnet, utf8)"},
+      {"unix:/tmp/s,", "an empty option after a comma"},
+      {"unix:/" + std::string(107, 'p'),
+       "the path is 108 bytes long, more than a socket address holds (107)"},
+      {std::string("unix:/a\0b", 9), "the path holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

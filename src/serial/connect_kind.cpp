@@ -1,6 +1,7 @@
 #include "serial/connect_kind.h"
 
 #include "serial/tcp_line.h"
+#include "serial/unix_line.h"
 
 namespace doorman {
 
@@ -8,6 +9,7 @@ namespace {
 
 const ConnectKind* const kKinds[] = {
     &kTcpLine,
+    &kUnixLine,
 };
 
 }  // namespace

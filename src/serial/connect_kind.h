@@ -1,5 +1,5 @@
 // A line the door opens itself by connecting to what the value names:
-// "tcp:HOST:PORT". Each such kind has a file pair of its own
+// "tcp:HOST:PORT", "unix:PATH". Each such kind has a file pair of its own
 // that defines one ConnectKind, and connect_kind.cpp lists them: the
 // value's parser, its description, the link and the check find them there.
 #pragma once

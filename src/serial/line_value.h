@@ -7,8 +7,9 @@
 //   fd:N             the inherited descriptor N (3 or more), both ways
 //   tcp:HOST:PORT    a TCP connection the door opens; HOST is an IPv4
 //                    address, an IPv6 address in brackets or a name
+//   unix:PATH        a connection the door opens to a Unix stream socket
 //
-// The kinds the door connects to (tcp:) are listed in
+// The kinds the door connects to (tcp:, unix:) are listed in
 // connect_kind.h, each with a file pair of its own.
 //
 // Each may end in ",telnet" and/or ",utf8", in either order. A value that
