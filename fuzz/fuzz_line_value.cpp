@@ -1,14 +1,17 @@
 // The value of DOORMAN_COM<n>, on arbitrary text.
 //
 // Properties: a value is unusable exactly when it says why; every value
-// has a description; a descriptor is 3 or more and a port 1 to 65535; a
-// usable value written back in its plain form parses to the same value.
+// has a description; a descriptor is 3 or more, a port 1 to 65535 and a
+// Unix socket's path 1 to 107 bytes without NUL; a usable value written
+// back in its plain form parses to the same value.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "serial/line_value.h"
+#include "serial/tcp_line.h"
+#include "serial/unix_line.h"
 #include "fuzz_input.h"
 
 namespace doorman::fuzz {
@@ -26,11 +29,8 @@ std::string written(const LineValue& v) {
     case LineKind::kDescriptor:
       text = "fd:" + std::to_string(v.descriptor);
       break;
-    case LineKind::kTcp:
-      text = "tcp:" +
-             (v.host.find(':') != std::string::npos ? "[" + v.host + "]"
-                                                    : v.host) +
-             ":" + std::to_string(v.port);
+    case LineKind::kConnection:
+      text = v.connect->write(v);
       break;
     case LineKind::kUnusable:
       break;
@@ -53,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(!describeLineValue(v).empty());
   if (v.kind == LineKind::kUnusable) return 0;
   if (v.kind == LineKind::kDescriptor) FUZZ_CHECK(v.descriptor >= 3);
-  if (v.kind == LineKind::kTcp) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
+  if (v.connect == &kTcpLine) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
+  if (v.connect == &kUnixLine) {
+    FUZZ_CHECK(!v.address.empty() && v.address.size() <= 107);
+    FUZZ_CHECK(v.address.find('\0') == std::string::npos);
+  }
   FUZZ_CHECK(parseLineValue(written(v)) == v);
   return 0;
 }

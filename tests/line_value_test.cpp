@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/tcp_line.h"
+#include "serial/unix_line.h"
+
 namespace doorman {
 namespace {
 
@@ -33,22 +36,33 @@ LineValue fd(int n, bool telnet = false, bool utf8 = false) {
   return v;
 }
 
-LineValue tcp(std::string host, int port, bool telnet = false,
-              bool utf8 = false) {
+LineValue connection(const ConnectKind& kind, std::string address, int port,
+                     bool telnet, bool utf8) {
   LineValue v;
-  v.kind = LineKind::kTcp;
-  v.host = std::move(host);
+  v.kind = LineKind::kConnection;
+  v.connect = &kind;
+  v.address = std::move(address);
   v.port = port;
   v.telnet = telnet;
   v.utf8 = utf8;
   return v;
 }
 
+LineValue tcp(std::string host, int port, bool telnet = false,
+              bool utf8 = false) {
+  return connection(kTcpLine, std::move(host), port, telnet, utf8);
+}
+
+LineValue unixSocket(std::string path, bool telnet = false,
+                     bool utf8 = false) {
+  return connection(kUnixLine, std::move(path), 0, telnet, utf8);
+}
+
 TEST(LineValue, UsableValues) {
   const struct {
-    const char* text;
+    std::string text;
     LineValue parsed;
-    const char* words;
+    std::string words;
   } cases[] = {
       {"/dev/ttyUSB0", device("/dev/ttyUSB0"), "the terminal device /dev/ttyUSB0"},
       {"/dev/pts/3,telnet", device("/dev/pts/3", true),
@@ -79,6 +93,16 @@ TEST(LineValue, UsableValues) {
        "high bytes"},
       {"tcp:localhost:1", tcp("localhost", 1),
        "a TCP connection to localhost port 1"},
+      {"unix:/srv/bbs/node1.sock", unixSocket("/srv/bbs/node1.sock"),
+       "a connection to the Unix socket /srv/bbs/node1.sock"},
+      {"unix:node 1/a:b", unixSocket("node 1/a:b"),
+       "a connection to the Unix socket node 1/a:b"},
+      {"unix:/tmp/s,utf8,telnet", unixSocket("/tmp/s", true, true),
+       "a connection to the Unix socket /tmp/s, telnet, UTF-8 for the PC's "
+       "high bytes"},
+      {"unix:/" + std::string(106, 'p'), unixSocket("/" + std::string(106, 'p')),
+       "a connection to the Unix socket /" + std::string(106, 'p')},
+      {"UNIX:/tmp/s", device("UNIX:/tmp/s"), "the terminal device UNIX:/tmp/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -90,8 +114,8 @@ TEST(LineValue, UsableValues) {
 
 TEST(LineValue, UnusableValuesSayWhy) {
   const struct {
-    const char* text;
-    const char* problem;
+    std::string text;
+    std::string problem;
   } cases[] = {
       {"", "the value is empty"},
       {",telnet", "the value is empty"},
@@ -123,6 +147,13 @@ TEST(LineValue, UnusableValuesSayWhy) {
       {"tcp:[::1]23", "no port after the address (tcp:HOST:PORT)"},
       {"tcp:a b:23", "the host \"a b\" holds a character no host name has"},
       {"tcp:host:23,ssh", "unknown option \"ssh\" (known: telnet, utf8)"},
+      {"unix:", "no path after unix: (unix:PATH)"},
+      {"unix:,telnet", "no path after unix: (unix:PATH)"},
+      {"unix:/tmp/s,telnt", "unknown option \"telnt\" (known: telnet, utf8)"},
+      {"unix:/tmp/s,", "an empty option after a comma"},
+      {"unix:/" + std::string(107, 'p'),
+       "the path is 108 bytes long, more than a socket address holds (107)"},
+      {std::string("unix:/a\0b", 9), "the path holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -130,7 +161,7 @@ TEST(LineValue, UnusableValuesSayWhy) {
     EXPECT_EQ(v.kind, LineKind::kUnusable);
     EXPECT_EQ(v.problem, c.problem);
     EXPECT_EQ(describeLineValue(v),
-              std::string("unusable (no carrier): ") + c.problem);
+              "unusable (no carrier): " + c.problem);
   }
 }
 

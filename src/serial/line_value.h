@@ -7,6 +7,10 @@
 //   fd:N             the inherited descriptor N (3 or more), both ways
 //   tcp:HOST:PORT    a TCP connection the door opens; HOST is an IPv4
 //                    address, an IPv6 address in brackets or a name
+//   unix:PATH        a connection the door opens to a Unix stream socket
+//
+// The kinds the door connects to (tcp:, unix:) are listed in
+// connect_kind.h, each with a file pair of its own.
 //
 // Each may end in ",telnet" and/or ",utf8", in either order. A value that
 // cannot be used parses as kUnusable with the reason in plain words; the
@@ -18,14 +22,17 @@
 
 namespace doorman {
 
-enum class LineKind { kDevice, kStdio, kDescriptor, kTcp, kUnusable };
+struct ConnectKind;
+
+enum class LineKind { kDevice, kStdio, kDescriptor, kConnection, kUnusable };
 
 struct LineValue {
   LineKind kind = LineKind::kUnusable;
   std::string device;   // kDevice: the path
   int descriptor = -1;  // kDescriptor: N
-  std::string host;     // kTcp: without brackets
-  int port = 0;         // kTcp: 1 to 65535
+  const ConnectKind* connect = nullptr;  // kConnection: which kind
+  std::string address;  // kConnection: a host without brackets, or a path
+  int port = 0;         // kConnection: a TCP port, 1 to 65535
   bool telnet = false;  // the bytes on the line are telnet
   bool utf8 = false;    // high bytes go out as UTF-8 of their PC glyph
   std::string problem;  // kUnusable: why
@@ -37,5 +44,11 @@ LineValue parseLineValue(std::string_view value);
 // One line of plain words: the kind, what it reaches and the options, or
 // why the value cannot be used.
 std::string describeLineValue(const LineValue& line);
+
+// For the kinds' parsers: `text` in double quotes, and whether `text` is
+// decimal digits only, within [low, high].
+std::string inQuotes(std::string_view text);
+bool wholeNumber(std::string_view text, long long low, long long high,
+                 long long& value);
 
 }  // namespace doorman
