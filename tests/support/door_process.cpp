@@ -51,7 +51,7 @@ DoorProcess::DoorProcess(const RunOptions& options) {
   for (const auto& e : env) {
     door32 = door32 || e == "DOORMAN_DROPFILE=DOOR32.SYS";
   }
-  const int firstPort = options.lineFromDropFile && door32 ? 2 : 1;
+  const int firstPort = door32 ? 2 : 1;
   for (int port = firstPort; port <= 64; ++port) {
     const std::string name = "DOORMAN_COM" + std::to_string(port) + "=";
     bool named = false;
