@@ -26,11 +26,15 @@ struct RunOptions {
   // The program to run; empty: the door that this build made.
   std::string program;
   std::vector<std::string> args;
-  // NAME=VALUE added to a clean environment. Every DOORMAN_COM<n> it leaves
+  // NAME=VALUE added to a clean environment (TZ=UTC, and PATH=/usr/bin:/bin
+  // unless it sets PATH itself). Every DOORMAN_COM<n> it leaves
   // unset names a path that does not exist, so a run never reaches a real
   // serial port; with DOORMAN_DROPFILE=DOOR32.SYS, DOORMAN_COM1 stays unset
   // (the drop file names a descriptor or a local caller, never a device).
   std::vector<std::string> env;
+  // DOORMAN_COM1 stays unset whatever `env` holds: a host's wrapper that
+  // the test runs sets the door's line (or DOOR32.SYS names it) itself.
+  bool lineSetByWrapper = false;
   std::string input;             // standard input (a pipe, closed after)
   bool inputOpen = false;        // keep standard input open (never EOF)
   std::string cwd;
