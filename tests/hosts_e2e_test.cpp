@@ -9,8 +9,13 @@
 // What the caller reads must be what the door sends on a plain line,
 // after the caller's own telnet decoding and the host's own changes.
 //
+// The host's hang-up in the pause must end the door at once (within the
+// 5 seconds a host gives before it kills), with status 0 and the terminal
+// put back.
+//
 // A new mode of a host is one more row of the table in hostModes().
 #include <fcntl.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -128,6 +133,14 @@ enum class Standard {
 // A descriptor every door of the host inherits besides the standard ones.
 enum class Extra { kCallerSocket, kListener, kLockFile };
 
+// How the host hangs up on the door while the caller is still there.
+enum class HangUp {
+  kNone,           // not at all, or with SIGKILL: nothing to see
+  kSighup,         // SIGHUP to the door
+  kCloseTerminal,  // the pseudo-terminal's other side closes
+  kCloseLine,      // the door's socket reaches its end
+};
+
 // How the host turns its command into the door's process.
 enum class Start {
   kArgs,    // execvp of the fields split at '|' (a program and its args)
@@ -161,6 +174,7 @@ struct HostMode {
   std::vector<std::string> besides = {};
   Relay relay = {};
   std::string key = kTelnetKey;
+  HangUp hangUp = HangUp::kNone;
 };
 
 // The command of a shipped install-xtrn.ini, with Synchronet's codes as
@@ -222,7 +236,8 @@ const std::vector<HostMode>& hostModes() {
        .dropPath = "drop/node1/door32.sys",
        .lines = kEnigmaLines,
        .lineEnd = "\r\n",
-       .relay = {.doubleFf = true, .lfToCrLf = true, .telnetKeys = true}},
+       .relay = {.doubleFf = true, .lfToCrLf = true, .telnetKeys = true},
+       .hangUp = HangUp::kSighup},
       {.name = "ENiGMA io: socket",
        .start = Start::kArgs,
        .command =
@@ -233,7 +248,8 @@ const std::vector<HostMode>& hostModes() {
        .dropPath = "drop/node1/door32.sys",
        .lines = kEnigmaLines,
        .lineEnd = "\r\n",
-       .relay = {.doubleFf = true, .telnetKeys = true}},
+       .relay = {.doubleFf = true, .telnetKeys = true},
+       .hangUp = HangUp::kSighup},
       {.name = "MagickaBBS stdio = true",
        .start = Start::kArgs,
        .command = "{hosts}/magicka.sh|1|5",
@@ -272,7 +288,8 @@ const std::vector<HostMode>& hostModes() {
        .dropPath = "node1/DOOR32.SYS",
        .lines = kSbbsStdioLines,
        .lineEnd = "\n",
-       .relay = {.telnetKeys = true}},
+       .relay = {.telnetKeys = true},
+       .hangUp = HangUp::kSighup},
       {.name = "Synchronet Intercept I/O, binary",
        .start = Start::kBlanks,
        .command = "./door32.sh stdio {root}/node1/ {display}",
@@ -285,7 +302,8 @@ const std::vector<HostMode>& hostModes() {
        .dropPath = "node1/DOOR32.SYS",
        .lines = kSbbsStdioLines,
        .lineEnd = "\n",
-       .relay = {.doubleFf = true, .telnetKeys = true}},
+       .relay = {.doubleFf = true, .telnetKeys = true},
+       .hangUp = HangUp::kSighup},
       {.name = "Synchronet socket",
        .start = Start::kBlanks,
        .command = installXtrnCommand("synchronet-socket"),
@@ -297,7 +315,8 @@ const std::vector<HostMode>& hostModes() {
        .dropPath = "node1/DOOR32.SYS",
        .lines = {.commType = "2", .handle = "7", .baud = "38400"},
        .lineEnd = "\n",
-       .relay = {.doubleFf = true, .telnetKeys = true}},
+       .relay = {.doubleFf = true, .telnetKeys = true},
+       .hangUp = HangUp::kCloseLine},
       {.name = "WWIV 5 STDIO",
        .start = Start::kBash,
        .command = "DOORMAN_COM1=stdio,telnet DOORMAN_DROPFILE=DOOR32.SYS "
@@ -310,7 +329,8 @@ const std::vector<HostMode>& hostModes() {
        .lines = kWwivLines,
        .lineEnd = "\n",
        .besides = kWwivFiles,
-       .relay = {.lfToCrLf = true, .telnetKeys = true}},
+       .relay = {.lfToCrLf = true, .telnetKeys = true},
+       .hangUp = HangUp::kSighup},
       {.name = "WWIV 5 none",
        .start = Start::kBash,
        .command = "DOORMAN_COM1=fd:{socket},telnet DOORMAN_DROPFILE=DOOR32.SYS "
@@ -322,7 +342,8 @@ const std::vector<HostMode>& hostModes() {
        .dropPath = "e/1/temp/door32.sys",
        .lines = kWwivLines,
        .lineEnd = "\n",
-       .besides = kWwivFiles},
+       .besides = kWwivFiles,
+       .hangUp = HangUp::kCloseLine},
       {.name = "WWIV 5 SOCK_PORT",
        .start = Start::kBash,
        .command = "DOORMAN_COM1=tcp:127.0.0.1:{port} "
@@ -351,7 +372,8 @@ const std::vector<HostMode>& hostModes() {
        .lineEnd = "\r\n",
        .besides = kEnvyFiles,
        .relay = {.doubleFf = true},
-       .key = "k"},
+       .key = "k",
+       .hangUp = HangUp::kCloseTerminal},
   };
   return table;
 }
@@ -489,14 +511,14 @@ std::pair<int, int> loopbackPair() {
 }
 
 struct Seen {
-  std::string wire;  // the bytes the caller received
+  std::string wire;  // the bytes the caller received (up to the hang-up)
   RunResult result;
   bool settingsRestored = true;
 };
 
 // The door as `mode`'s host starts it, for a caller who waits for the
 // prompt, answers it and reads on until the door has ended.
-Seen runUnderHost(const HostMode& mode) {
+Seen runUnderHost(const HostMode& mode, bool hangUp = false) {
   TempDir root;
   root.write("display/25.ans", kScreen);
   const std::string drop = mode.lines.file(mode.lineEnd);
@@ -639,10 +661,29 @@ Seen runUnderHost(const HostMode& mode) {
        waited += 100) {
     seen.wire += readSome(caller.fd, 1 << 16, 100);
   }
-  writeAll(caller.fd, mode.key);
-  seen.result = process.wait(20000);
-  if (relay) relay->finish();
-  seen.wire += readSome(caller.fd, 1 << 16, 300);
+  if (!hangUp) {
+    writeAll(caller.fd, mode.key);
+    seen.result = process.wait(20000);
+    if (relay) relay->finish();
+    seen.wire += readSome(caller.fd, 1 << 16, 300);
+  } else {
+    switch (mode.hangUp) {
+      case HangUp::kNone: break;
+      case HangUp::kSighup: process.signal(SIGHUP); break;
+      case HangUp::kCloseTerminal:
+        relay->finish();
+        pty->hangUp();
+        pty.reset();
+        break;
+      case HangUp::kCloseLine:
+        if (relay) relay->finish();  // a connection the door made closes
+        ::close(mode.side == Side::kCallerSocket ? caller.fd
+                                                 : relayedHost.fd);
+        (mode.side == Side::kCallerSocket ? caller.fd : relayedHost.fd) = -1;
+        break;
+    }
+    seen.result = process.wait(5000);
+  }
   if (pty) seen.settingsRestored = sameSettings(pty->settings(), before);
   return seen;
 }
@@ -682,6 +723,18 @@ TEST(HostsTest, EachModeOfEachHostGivesTheCallerTheDoorsScreen) {
     // shows the same.
     EXPECT_EQ(telnetData(seen.wire),
               toCaller({.lfToCrLf = mode.relay.lfToCrLf}, plain));
+    EXPECT_TRUE(seen.settingsRestored) << "the terminal is put back";
+  }
+}
+
+TEST(HostsTest, EachHostsHangUpInThePauseEndsTheDoorAtOnce) {
+  for (const HostMode& mode : hostModes()) {
+    if (mode.hangUp == HangUp::kNone) continue;
+    SCOPED_TRACE(mode.name);
+    const Seen seen = runUnderHost(mode, true);
+    EXPECT_NE(telnetData(seen.wire).find(kPrompt), std::string::npos);
+    EXPECT_EQ(seen.result.status, 0);
+    EXPECT_EQ(seen.result.signal, 0) << "not killed after 5 seconds";
     EXPECT_TRUE(seen.settingsRestored) << "the terminal is put back";
   }
 }
