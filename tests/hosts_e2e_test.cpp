@@ -675,12 +675,19 @@ Seen runUnderHost(const HostMode& mode, bool hangUp = false) {
         pty->hangUp();
         pty.reset();
         break;
-      case HangUp::kCloseLine:
-        if (relay) relay->finish();  // a connection the door made closes
-        ::close(mode.side == Side::kCallerSocket ? caller.fd
-                                                 : relayedHost.fd);
-        (mode.side == Side::kCallerSocket ? caller.fd : relayedHost.fd) = -1;
+      case HangUp::kCloseLine: {
+        // A connection the door made closes with the relay; a socket the
+        // door was given, when the host closes its end.
+        if (relay) relay->finish();
+        Fd* end = mode.side == Side::kCallerSocket    ? &caller
+                  : mode.side == Side::kRelayedSocket ? &relayedHost
+                                                      : nullptr;
+        if (end) {
+          ::close(end->fd);
+          end->fd = -1;
+        }
         break;
+      }
     }
     seen.result = process.wait(5000);
   }
