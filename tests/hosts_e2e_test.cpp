@@ -510,6 +510,44 @@ std::pair<int, int> loopbackPair() {
   return {::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC), door};
 }
 
+// The board as the host leaves it before the run: the screen, the drop
+// file with the others beside it, the door on {bin}, and the sysop's copy
+// of the wrapper where the host's command expects it.
+void layOutBoard(const TempDir& root, const HostMode& mode) {
+  root.write("display/25.ans", kScreen);
+  root.write(mode.dropPath, mode.lines.file(mode.lineEnd));
+  const std::string dropDir = fs::path(mode.dropPath).parent_path().string();
+  for (const std::string& name : mode.besides) {
+    // Another kind of drop file, naming another caller and port.
+    root.write(dropDir + "/" + name, "COM1:\r\n2400\r\n8\r\n1\r\nOTHER\r\n");
+  }
+  root.mkdir("bin");
+  fs::create_symlink(doormanBinary(), root.path() + "/bin/doorman");
+  if (!mode.cwd.empty()) root.mkdir(mode.cwd);
+  if (mode.start == Start::kBlanks) {
+    fs::copy_file(std::string(DOORMAN_EXAMPLES_DIR) + "/hosts/door32.sh",
+                  root.path() + "/" + mode.cwd + "/door32.sh");
+  }
+}
+
+// The program and arguments the host's command becomes.
+RunOptions startedAs(
+    const HostMode& mode,
+    const std::vector<std::pair<std::string, std::string>>& codes) {
+  const std::string command = filled(mode.command, codes);
+  std::vector<std::string> argv;
+  switch (mode.start) {
+    case Start::kArgs: argv = splitAt(command, '|'); break;
+    case Start::kBlanks: argv = splitAt(command, ' '); break;
+    case Start::kShell: argv = {"/bin/sh", "-c", command}; break;
+    case Start::kBash: argv = {"/bin/bash", "-c", command}; break;
+  }
+  RunOptions options;
+  options.program = argv[0];
+  options.args.assign(argv.begin() + 1, argv.end());
+  return options;
+}
+
 struct Seen {
   std::string wire;  // the bytes the caller received (up to the hang-up)
   RunResult result;
@@ -520,25 +558,8 @@ struct Seen {
 // prompt, answers it and reads on until the door has ended.
 Seen runUnderHost(const HostMode& mode, bool hangUp = false) {
   TempDir root;
-  root.write("display/25.ans", kScreen);
-  const std::string drop = mode.lines.file(mode.lineEnd);
-  root.write(mode.dropPath, drop);
-  const std::string dropDir = fs::path(mode.dropPath).parent_path().string();
-  for (const std::string& name : mode.besides) {
-    // Another kind of drop file, naming another caller and port.
-    root.write(dropDir + "/" + name, "COM1:\r\n2400\r\n8\r\n1\r\nOTHER\r\n");
-  }
-  root.mkdir("bin");
-  fs::create_symlink(doormanBinary(), root.path() + "/bin/doorman");
+  layOutBoard(root, mode);
   const std::string hosts = std::string(DOORMAN_EXAMPLES_DIR) + "/hosts";
-  if (mode.start == Start::kBlanks) {
-    // The sysop's copy of the wrapper in the door's own directory.
-    root.mkdir(mode.cwd);
-    fs::copy_file(hosts + "/door32.sh",
-                  root.path() + "/" + mode.cwd + "/door32.sh");
-  } else if (!mode.cwd.empty()) {
-    root.mkdir(mode.cwd);
-  }
 
   int callerSv[2];
   ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, callerSv);
@@ -561,17 +582,7 @@ Seen runUnderHost(const HostMode& mode, bool hangUp = false) {
       {"{unix}", root.path() + "/door.sock"},
       {"{socket}", std::to_string(mode.socket)}};
 
-  RunOptions options;
-  const std::string command = filled(mode.command, codes);
-  std::vector<std::string> argv;
-  switch (mode.start) {
-    case Start::kArgs: argv = splitAt(command, '|'); break;
-    case Start::kBlanks: argv = splitAt(command, ' '); break;
-    case Start::kShell: argv = {"/bin/sh", "-c", command}; break;
-    case Start::kBash: argv = {"/bin/bash", "-c", command}; break;
-  }
-  options.program = argv[0];
-  options.args.assign(argv.begin() + 1, argv.end());
+  RunOptions options = startedAs(mode, codes);
   for (const std::string& e : mode.env) options.env.push_back(filled(e, codes));
   if (!mode.cwd.empty()) options.cwd = root.path() + "/" + mode.cwd;
   options.inputOpen = true;
