@@ -10,7 +10,8 @@
 // Properties: only Failure is thrown; the file is closed afterwards; the
 // result does not depend on how the file's reads are split; each value
 // lies within its range and agrees with the others (speeds and baud rate,
-// port and line with comm type and handle, ANSI and RIP with emulation);
+// port and line with comm type and handle, ANSI and RIP with emulation,
+// the caller's port with the port named or not);
 // no text holds a line end or a 0x1A, nor more than 32767 bytes; the names
 // are the real name split at its first blank; the sources name lines 1 to
 // 11 in order, and each holds that line as a plain split of the data
@@ -117,6 +118,9 @@ void checkValues(const Door32File& f, const std::string& data) {
     FUZZ_CHECK(f.drop.hostLine == "fd:" + std::to_string(f.handle) +
                                       (f.commType == 2 ? ",telnet" : ""));
   }
+  FUZZ_CHECK(door32Port(f, {DropFileKind::kDoor32, false}) ==
+             f.drop.commPort);
+  FUZZ_CHECK(door32Port(f, {DropFileKind::kDoor32, true}) == 1);
   FUZZ_CHECK(f.drop.baudRate >= 0);
   FUZZ_CHECK(f.drop.portSpeed == f.drop.baudRate);
   FUZZ_CHECK(f.drop.linkSpeed == f.drop.baudRate);

@@ -10,7 +10,8 @@
 // contents make the run local or remote; the display file is stored under
 // the name that the drop file makes the door look for first. A flag makes
 // the drop file DOOR32.SYS (the user file is then not used), another makes
-// the run ask for a drop file the door does not know.
+// the run ask for a drop file the door does not know, a third names port
+// 1's line (DOOR32.SYS's comm type 0 is then a remote caller).
 //
 // Properties: runDoor returns 0 and nothing escapes it; every file is
 // closed at the end; the link is opened, watched and closed exactly when
@@ -55,6 +56,7 @@ constexpr std::uint8_t kFlagDisplayAsBbs = 8;    // found only as ".BBS"
 constexpr std::uint8_t kFlagNoCarrier = 16;      // gone from the start
 constexpr std::uint8_t kFlagDoor32 = 32;         // the drop file is DOOR32.SYS
 constexpr std::uint8_t kFlagUnknownDrop = 64;    // a name the door rejects
+constexpr std::uint8_t kFlagPort1Named = 128;    // DOORMAN_COM1 is set
 
 // One display byte grows to at most this many bytes: "@USER@" (6 bytes)
 // becomes up to 255, and each line adds a new line or LF CR.
@@ -145,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   settings.dropFile = flags & kFlagUnknownDrop ? DropFileKind::kUnknown
                       : door32                 ? DropFileKind::kDoor32
                                                : DropFileKind::kZarnex;
+  settings.port1Named = flags & kFlagPort1Named;
 
   BoundedPlatform fake(kMaxPollsPerPause *
                        static_cast<long>(display.size() + 1));
@@ -168,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const bool reachesDisplay =
       displayStored &&
       (door32 || userRecordReadable(fake.files, info->recordNumber));
-  const bool remote = reachesDisplay && info->commPort > 0;
+  const bool remote = reachesDisplay && (info->commPort > 0 ||
+                                         (door32 && settings.port1Named));
 
   fake.keyboard.keys = keys;
   fake.link.carrier = !(flags & kFlagNoCarrier);

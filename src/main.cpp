@@ -77,8 +77,7 @@ int main(int argc, char** argv) {
     ClaimedKeyboard keyboard(localKeyboard, claim, STDIN_FILENO, stop);
     CallerLink link(env, stop, &claim);
     DoorIo io{screen, keyboard, clock, files, link};
-    RunSettings settings;
-    settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+    const RunSettings settings = runSettings(env);
     // DOORMAN_LOG asks for one line about the run, written at its very end.
     std::optional<RunLog> log;
     if (auto target = env("DOORMAN_LOG"); target && !target->empty()) {

@@ -40,6 +40,8 @@ struct Case {
   const char* verdict = "whole";
   std::optional<std::string> chosen = "25.ans";
   std::vector<std::string> args = {};  // empty: the fixture's
+  // DOOR32.SYS says local, but DOORMAN_COM1 makes the caller remote.
+  bool localTakenAsRemote = false;
 };
 
 // Counts `needle` in `text`.
@@ -194,6 +196,25 @@ const std::vector<Case>& cases() {
       {"DOOR32.SYS, a speed of 0: no drain wait",
        [](DoorFixture& d) { d.door32(Door32Lines{.baud = "0"}.file()); },
        Line::kPty},
+      // As hosts that relay the caller write it: comm type 0, no handle.
+      {"DOOR32.SYS comm type 0, remote on DOORMAN_COM1",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0", .handle = "-1"}.file("\n"));
+       },
+       Line::kPty, "whole", "25.ans", {}, true},
+      {"DOOR32.SYS comm type 0, a speed of 0, remote on DOORMAN_COM1",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0", .baud = "0"}.file());
+       },
+       Line::kPty, "whole", "25.ans", {}, true},
+      {"DOOR32.SYS comm type 0, remote on standard input and output",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0", .handle = "-1"}.file());
+       },
+       Line::kStdio, "whole", "25.ans", {}, true},
+      {"DOOR32.SYS comm type 0, a link value that cannot be used",
+       [](DoorFixture& d) { d.door32(Door32Lines{.commType = "0"}.file()); },
+       Line::kUnusable, "nothing", "25.ans", {}, true},
       {"DOOR32.SYS, ASCII emulation: the plain file",
        [](DoorFixture& d) {
          d.door32(Door32Lines{.commType = "0", .emulation = "0"}.file());
@@ -321,6 +342,12 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
         EXPECT_EQ(report["endsAtLine"].get<long>(), saw.linesShown + 1)
             << "the display ends at the first line the door did not show";
       }
+    }
+    if (!report["link"].is_null()) {
+      EXPECT_EQ(report["link"]["kind"] == "local", s.line == Line::kLocal);
+    }
+    if (report["dropFile"].is_object()) {
+      EXPECT_EQ(report["dropFile"]["localTakenAsRemote"], s.localTakenAsRemote);
     }
     if (std::string(s.verdict) == "partial") {
       EXPECT_TRUE(report["endsAtLine"].is_number());

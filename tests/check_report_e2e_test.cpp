@@ -84,6 +84,15 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
          d.display("25.ans", "Hi @FIRST@@LAST@ (@ALIAS@)\r\n");
        },
        {"DOORMAN_COM1=fd:5,telnet"}},
+      // As a host that relays the caller writes it: comm type 0, no handle.
+      {"door32-local-remote.txt", 0,
+       [](DoorFixture& d) {
+         d.door32(
+             Door32Lines{.commType = "0", .handle = "-1", .baud = "38400"}
+                 .file("\n"));
+         d.display("25.ans", "Hi @FIRST@@LAST@\r\n");
+       },
+       {"DOORMAN_COM1=stdio,telnet"}},
       // The reason names the missing display file, not the drop file.
       {"door32-no-display.txt", 1,
        [](DoorFixture& d) { d.door32(Door32Lines{.commType = "0"}.file()); }},

@@ -23,49 +23,53 @@ struct Door32RunTest : ::testing::Test {
   void SetUp() override { door.display("25.ans", kTokens + "\r\n"); }
 };
 
-TEST_F(Door32RunTest, ALocalCallerIsLocalEvenWithAPortNamed) {
-  PtyPair pty;
+TEST_F(Door32RunTest, CommType0WithoutDoormanCom1IsALocalCaller) {
   door.door32(Door32Lines{.commType = "0", .handle = "-1"}.file());
   const auto before = door.snapshot();
-  RunResult r = door.run("", {"DOORMAN_COM1=" + pty.slavePath()});
+  RunResult r = door.run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kExpanded + "\r\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(pty.read(1, 200), "") << "the port is never opened";
   EXPECT_EQ(door.snapshot(), before) << "no user file is created";
 }
 
 // Hosts that pass no usable handle write -1 and let the sysop name the
-// line; the handle must still be a number.
+// line; the handle must still be a number. Hosts that relay the caller
+// themselves may write comm type 0 (local) for a remote caller: with
+// DOORMAN_COM1 set, that is a remote caller on the line it names too.
 TEST_F(Door32RunTest, ARemoteCallerOnTheLineThatDoormanCom1Names) {
-  for (const std::string baud : {"115200", "0"}) {
-    SCOPED_TRACE("baud " + baud);
-    PtyPair pty;
-    const termios before = pty.settings();
-    door.door32(Door32Lines{.handle = "-1", .baud = baud}.file());
-    door.display("25.ans", kTokens + "@MORE@\r\nend\r\n");
-    RunOptions options;
-    options.args = door.args;
-    options.env = door.env();
-    options.env.push_back("DOORMAN_COM1=" + pty.slavePath());
-    options.inputOpen = true;
-    DoorProcess process(options);
-    const std::string first = kExpanded + "\n\rPress any key to continue!";
-    EXPECT_EQ(pty.read(first.size()), first);
-    const termios during = pty.settings();
-    EXPECT_FALSE(during.c_oflag & OPOST) << "the line is raw";
-    if (baud == "0") {
-      EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before))
-          << "an unknown speed leaves the rate alone";
-    } else {
-      EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B115200));
+  for (const std::string commType : {"2", "0"}) {
+    for (const std::string baud : {"115200", "0"}) {
+      SCOPED_TRACE("comm type " + commType + ", baud " + baud);
+      PtyPair pty;
+      const termios before = pty.settings();
+      door.door32(
+          Door32Lines{.commType = commType, .handle = "-1", .baud = baud}
+              .file());
+      door.display("25.ans", kTokens + "@MORE@\r\nend\r\n");
+      RunOptions options;
+      options.args = door.args;
+      options.env = door.env();
+      options.env.push_back("DOORMAN_COM1=" + pty.slavePath());
+      options.inputOpen = true;
+      DoorProcess process(options);
+      const std::string first = kExpanded + "\n\rPress any key to continue!";
+      EXPECT_EQ(pty.read(first.size()), first);
+      const termios during = pty.settings();
+      EXPECT_FALSE(during.c_oflag & OPOST) << "the line is raw";
+      if (baud == "0") {
+        EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before))
+            << "an unknown speed leaves the rate alone";
+      } else {
+        EXPECT_EQ(cfgetospeed(&during), static_cast<speed_t>(B115200));
+      }
+      pty.write("k");
+      EXPECT_EQ(pty.read(7), "\n\rend\n\r");
+      RunResult r = process.wait(20000);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, kExpanded + "\r\nend\r\n");
+      EXPECT_TRUE(sameSettings(pty.settings(), before));
     }
-    pty.write("k");
-    EXPECT_EQ(pty.read(7), "\n\rend\n\r");
-    RunResult r = process.wait(20000);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kExpanded + "\r\nend\r\n");
-    EXPECT_TRUE(sameSettings(pty.settings(), before));
   }
 }
 
@@ -155,7 +159,6 @@ TEST_F(Door32RunTest, TheSocketThatLine2Names) {
     options.args = door.args;
     options.env = door.env();
     options.inherit = {{3, line}};
-    options.lineFromDropFile = true;
     DoorProcess process(options);
     const std::string first = std::string("x\xff") + (telnet ? "\xff" : "") +
                               "y \n\rPress any key to continue!";
@@ -184,7 +187,6 @@ TEST_F(Door32RunTest, AHandleThatIsNoLineHasNoCarrier) {
     RunOptions options;
     options.args = door.args;
     options.env = door.env();
-    options.lineFromDropFile = true;
     RunResult r = runDoorman(options);
     EXPECT_EQ(r.status, 0) << handle;
     EXPECT_EQ(r.out, "one\r\n") << handle;

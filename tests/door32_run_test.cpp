@@ -13,6 +13,7 @@ const std::string kDoor32 = "C:\\BBS\\DOOR32.SYS";
 const std::string kZarnex = "C:\\BBS\\ZARNEX.SYS";
 const std::string kCommand = "C:\\BBS D:\\DISP";
 const RunSettings kDoor32Run{DropFileKind::kDoor32};
+const RunSettings kPort1Named{DropFileKind::kDoor32, true};
 const std::string kJohn = "JOHN SMITH|JOHN |SMITH|JS|";
 
 // Each display file says which one it is, then the caller's names.
@@ -34,6 +35,7 @@ TEST(Door32RunTest, TableOfFiles) {
     std::string names = kJohn;
     std::string open = "";  // the link's open; empty: a local run
     bool drains = false;
+    RunSettings settings = kDoor32Run;
   } cases[] = {
       {"telnet, CR LF", Door32Lines{}.file("\r\n"), "25.ANS", kJohn,
        "open 1 115200 0 fd:5,telnet", true},
@@ -49,6 +51,20 @@ TEST(Door32RunTest, TableOfFiles) {
       {"baud 0, serial", Door32Lines{.commType = "1", .baud = "0"}.file(),
        "25.ANS", kJohn, "open 1 0 0 fd:5", false},
       {"local", Door32Lines{.commType = "0"}.file("\n"), "25.ANS"},
+      // DOORMAN_COM1 set: the sysop's line, whatever line 1 says.
+      {"local, port 1 named: remote",
+       Door32Lines{.commType = "0", .handle = "-1"}.file("\n"), "25.ANS",
+       kJohn, "open 1 115200 0", true, kPort1Named},
+      {"local, port 1 named, handle not a number",
+       Door32Lines{.commType = "0", .handle = "none"}.file(), "25.ANS", kJohn,
+       "open 1 115200 0", true, kPort1Named},
+      {"local, port 1 named, baud 0: no drain wait",
+       Door32Lines{.commType = "0", .baud = "0"}.file(), "25.ANS", kJohn,
+       "open 1 0 0", false, kPort1Named},
+      {"telnet, port 1 named", Door32Lines{}.file(), "25.ANS", kJohn,
+       "open 1 115200 0 fd:5,telnet", true, kPort1Named},
+      {"local, port 1 named, bad comm type", Door32Lines{.commType = "3"}.file(),
+       "", kJohn, "", false, kPort1Named},
       {"local, handle not a number",
        Door32Lines{.commType = "0", .handle = "none"}.file(), "25.ANS"},
       {"local, baud 0", Door32Lines{.commType = "0", .baud = "0"}.file(),
@@ -94,7 +110,7 @@ TEST(Door32RunTest, TableOfFiles) {
     fake.files.files[kDoor32] = c.file;
     fake.files.directories.insert("C:\\BBS\\MWORK\\");
     storeDisplays(fake.files);
-    EXPECT_EQ(runDoor(fake.io, kCommand, kDoor32Run), 0);
+    EXPECT_EQ(runDoor(fake.io, kCommand, c.settings), 0);
     for (const auto& request : fake.files.requests) {
       EXPECT_EQ(request.find("USERS.DAT"), std::string::npos) << request;
       EXPECT_EQ(request.find("ZARNEX.SYS"), std::string::npos) << request;

@@ -50,7 +50,6 @@ class TelnetHost {
                                 .baud = "115200"}
                         .file());
     options.env.push_back("DOORMAN_DROPFILE=DOOR32.SYS");
-    options.lineFromDropFile = true;
   }
 
   TelnetHost() {

@@ -102,7 +102,8 @@ DropReport dropReport(const RunTrace& trace, const std::string& bytes) {
 }
 
 // DOOR32.SYS: each value with its line, as the reader noted them.
-DropReport door32Report(const Door32File& file, const Text& systemDir) {
+DropReport door32Report(const Door32File& file, const Text& systemDir,
+                        const RunSettings& settings) {
   DropReport report;
   report.name = "DOOR32.SYS";
   report.path = systemDir + "DOOR32.SYS";
@@ -123,6 +124,8 @@ DropReport door32Report(const Door32File& file, const Text& systemDir) {
   report.linkSpeed = file.drop.linkSpeed;
   report.ansi = file.drop.ansi;
   report.rip = file.drop.rip;
+  report.localTakenAsRemote =
+      file.commType == 0 && door32Port(file, settings) > 0;
   return report;
 }
 
@@ -312,12 +315,13 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   if (trace.displayDir) {
     report.displayDir = directoryReport(files, *trace.displayDir);
   }
+  const RunSettings settings = runSettings(env);
   if (trace.door32) {
-    report.drop = door32Report(*trace.door32, *trace.systemDir);
+    report.drop = door32Report(*trace.door32, *trace.systemDir, settings);
   } else if (trace.dropFile) {
     report.drop = dropReport(trace, dropBytes(files, trace));
   }
-  const DropFileKind kind = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+  const DropFileKind kind = settings.dropFile;
   report.dropFileName = kind == DropFileKind::kDoor32   ? "DOOR32.SYS"
                         : kind == DropFileKind::kZarnex ? "ZARNEX.SYS"
                                                         : "";

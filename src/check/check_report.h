@@ -39,6 +39,9 @@ struct DropReport {
   std::int32_t linkSpeed = 0;
   bool ansi = false;
   bool rip = false;
+  // DOOR32.SYS says comm type 0 (local), but DOORMAN_COM1 is set: the
+  // caller is remote, on the line it names.
+  bool localTakenAsRemote = false;
 };
 
 struct UserReport {

@@ -36,7 +36,8 @@ ordered_json drop(const CheckReport& r) {
           {"failed", r.drop->failed ? dropValue(*r.drop->failed)
                                     : ordered_json(nullptr)},
           {"portSpeed", r.drop->portSpeed},
-          {"linkSpeed", r.drop->linkSpeed}};
+          {"linkSpeed", r.drop->linkSpeed},
+          {"localTakenAsRemote", r.drop->localTakenAsRemote}};
 }
 
 ordered_json user(const CheckReport& r) {

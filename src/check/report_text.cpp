@@ -89,6 +89,10 @@ void dropFile(Writer& w, const CheckReport& r) {
            " bit/s, the drain estimate " + std::to_string(d.linkSpeed) +
            " bit/s");
   }
+  if (d.localTakenAsRemote) {
+    w.line("comm type 0 (local), but DOORMAN_COM1 is set: a remote caller "
+           "on the line it names");
+  }
 }
 
 void displayFile(Writer& w, const CheckReport& r) {

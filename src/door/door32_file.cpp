@@ -142,4 +142,9 @@ Door32File readDoor32File(Files& files, std::string_view systemDir) {
   return f;
 }
 
+std::int16_t door32Port(const Door32File& file, const RunSettings& settings) {
+  if (file.commType == 0 && settings.port1Named) return 1;
+  return file.drop.commPort;
+}
+
 }  // namespace doorman

@@ -14,6 +14,7 @@
 
 #include "door/drop_file.h"
 #include "door/io/files.h"
+#include "door/run_settings.h"
 #include "door/text.h"
 #include "door/user_record.h"
 
@@ -76,5 +77,10 @@ class Door32LineRule {
 // range: commType 0-2, handle (commType not 0) any signed 32-bit value,
 // baudRate 0-2147483647, recordNumber 1-32767, emulation 0-4.
 Door32File readDoor32File(Files& files, std::string_view systemDir);
+
+// The port the caller is on: the file's own (1 for comm types 1 and 2, 0
+// for a local caller), or port 1 for comm type 0 when the sysop named port
+// 1's line, since some hosts write "local" for every caller they relay.
+std::int16_t door32Port(const Door32File& file, const RunSettings& settings);
 
 }  // namespace doorman

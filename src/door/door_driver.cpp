@@ -38,6 +38,7 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
     if (observer) observer->door32Read(file);
     state.drop = file.drop;
     state.user = file.user;
+    state.drop.commPort = door32Port(file, settings);
   } else {
     state.drop = readDropFile(p.files, state.systemDir, observer);
   }
@@ -75,7 +76,7 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
   }
   // The estimate only serves the remote drain wait: a local run whose host
   // writes no speeds goes on without one, and so does a DOOR32.SYS run
-  // whose host does not know the speed (0).
+  // whose host does not know the speed (0), whatever its comm type.
   const bool speedUnknown = door32 && state.drop.linkSpeed == 0;
   if (!estimate && !state.localMode && !speedUnknown) {
     throw Failure(

@@ -16,6 +16,10 @@ enum class DropFileKind {
 
 struct RunSettings {
   DropFileKind dropFile = DropFileKind::kZarnex;
+  // DOORMAN_COM1 is set: it names the caller's line whatever DOOR32.SYS
+  // line 1 says, so comm type 0 there is a remote caller on port 1 (some
+  // hosts write it for every caller they relay). ZARNEX.SYS is unchanged.
+  bool port1Named = false;
 };
 
 // The kind a drop file name asks for, matched without regard to case;

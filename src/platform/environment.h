@@ -1,10 +1,14 @@
 // Settings the platform layer takes from the environment (DOORMAN_DRIVE_X,
-// DOORMAN_COM<n>), passed in as a lookup so tests can give their own.
+// DOORMAN_COM<n>), passed in as a lookup so tests can give their own, and
+// the run's settings that the door's logic is handed (DOORMAN_DROPFILE,
+// whether DOORMAN_COM1 is set).
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "door/run_settings.h"
 
 namespace doorman {
 
@@ -13,5 +17,8 @@ using Environment =
 
 // The process's own environment.
 Environment processEnvironment();
+
+// What the host chose for the run, as the door and the tools alike take it.
+RunSettings runSettings(const Environment& env);
 
 }  // namespace doorman

@@ -209,8 +209,7 @@ void runOnce(DryRun& run, Files& files, const Text& commandLine,
 DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
               const DryRunOptions& options) {
   const Text commandLine = commandLineText(args);
-  RunSettings settings;
-  settings.dropFile = dropFileKindNamed(env("DOORMAN_DROPFILE"));
+  const RunSettings settings = runSettings(env);
   DryRun run;
   // The caller kind is put in place of the drop file's own answers:
   // ZARNEX.SYS's ANSI and RIP lines, or DOOR32.SYS's emulation.

@@ -1,5 +1,6 @@
 // A dry run of the door for the companion tools: the door's own runDoor on
-// a command line and environment (DOORMAN_DRIVE_<X>, DOORMAN_DROPFILE),
+// a command line and environment (DOORMAN_DRIVE_<X>, DOORMAN_DROPFILE, and
+// whether DOORMAN_COM1 is set, as the door takes them: runSettings()),
 // with nothing touched outside. Files are read but never written (a user
 // file the door would create is only noted), the caller's line opens
 // nothing (it records the request and every byte the caller would receive,

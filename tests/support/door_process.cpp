@@ -44,14 +44,17 @@ DoorProcess::DoorProcess(const RunOptions& options) {
   std::vector<std::string> argv = options.launcher;
   argv.push_back(options.program.empty() ? doormanBinary() : options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> env{"PATH=/usr/bin:/bin", "TZ=UTC"};
+  std::vector<std::string> env{"TZ=UTC"};
+  bool pathSet = false;
+  for (const auto& e : options.env) pathSet = pathSet || e.starts_with("PATH=");
+  if (!pathSet) env.push_back("PATH=/usr/bin:/bin");
   env.insert(env.end(), options.env.begin(), options.env.end());
   // A port the test did not name must never fall back to a real /dev/ttyS*.
   bool door32 = false;
   for (const auto& e : env) {
     door32 = door32 || e == "DOORMAN_DROPFILE=DOOR32.SYS";
   }
-  const int firstPort = options.lineFromDropFile && door32 ? 2 : 1;
+  const int firstPort = door32 || options.lineSetByWrapper ? 2 : 1;
   for (int port = firstPort; port <= 64; ++port) {
     const std::string name = "DOORMAN_COM" + std::to_string(port) + "=";
     bool named = false;

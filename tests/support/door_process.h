@@ -26,7 +26,15 @@ struct RunOptions {
   // The program to run; empty: the door that this build made.
   std::string program;
   std::vector<std::string> args;
-  std::vector<std::string> env;  // NAME=VALUE added to a clean environment
+  // NAME=VALUE added to a clean environment (TZ=UTC, and PATH=/usr/bin:/bin
+  // unless it sets PATH itself). Every DOORMAN_COM<n> it leaves
+  // unset names a path that does not exist, so a run never reaches a real
+  // serial port; with DOORMAN_DROPFILE=DOOR32.SYS, DOORMAN_COM1 stays unset
+  // (the drop file names a descriptor or a local caller, never a device).
+  std::vector<std::string> env;
+  // DOORMAN_COM1 stays unset whatever `env` holds: a host's wrapper that
+  // the test runs sets the door's line (or DOOR32.SYS names it) itself.
+  bool lineSetByWrapper = false;
   std::string input;             // standard input (a pipe, closed after)
   bool inputOpen = false;        // keep standard input open (never EOF)
   std::string cwd;
@@ -52,10 +60,6 @@ struct RunOptions {
   // The door starts as a session leader whose controlling terminal is its
   // standard input (a pseudo-terminal's slave given through `inherit`).
   bool sessionLeader = false;
-  // DOORMAN_COM1 stays unset, for a DOOR32.SYS run whose line 2 names the
-  // caller's line. Only taken together with DOORMAN_DROPFILE=DOOR32.SYS in
-  // `env`, so a run on ZARNEX.SYS never falls back to a real serial port.
-  bool lineFromDropFile = false;
   // The door starts with this signal blocked and already pending, as one
   // that arrives before it can act on it.
   int pendingSignal = 0;
