@@ -8,13 +8,16 @@
 //   tcp:HOST:PORT    a TCP connection the door opens; HOST is an IPv4
 //                    address, an IPv6 address in brackets or a name
 //
-// Each may end in ",telnet" and/or ",utf8", in either order. A value that
+// Each may end in ",telnet", ",utf8" and ",pace" or ",pace=N"
+// (pace_option.h), in any order. A value that
 // cannot be used parses as kUnusable with the reason in plain words; the
 // link treats it as a line with no carrier.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "serial/pace_option.h"
 
 namespace doorman {
 
@@ -28,6 +31,7 @@ struct LineValue {
   int port = 0;         // kTcp: 1 to 65535
   bool telnet = false;  // the bytes on the line are telnet
   bool utf8 = false;    // high bytes go out as UTF-8 of their PC glyph
+  PaceOption pace;      // sent no faster than a modem line at a speed
   std::string problem;  // kUnusable: why
   bool operator==(const LineValue&) const = default;
 };
