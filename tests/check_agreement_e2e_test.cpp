@@ -21,7 +21,7 @@ using namespace std::string_literals;
 
 const std::string kPrompt = "Press any key to continue!";
 
-enum class Line { kLocal, kPty, kNoDevice, kStdio, kUnusable };
+enum class Line { kLocal, kPty, kNoDevice, kStdio, kUnusable, kPacedStdio };
 
 // DOORMAN_COM1 for the run, other than a pseudo-terminal's.
 std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
@@ -29,6 +29,7 @@ std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
     case Line::kNoDevice: return door.root.path() + "/no-such-port";
     case Line::kStdio: return "stdio";
     case Line::kUnusable: return "fd:abc";
+    case Line::kPacedStdio: return "stdio,pace";
     default: return std::nullopt;
   }
 }
@@ -209,6 +210,18 @@ const std::vector<Case>& cases() {
       {"a drop file the door does not read",
        [](DoorFixture& d) { d.dropFileSetting = "CHAIN.TXT"; },
        Line::kLocal, "nothing", std::nullopt},
+      {"stdio,pace with a speed of 0 on DOOR32.SYS line 3",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.baud = "0"}.file());
+         d.display("25.ans", "file 25.ans\r\n");
+       },
+       Line::kPacedStdio, "nothing"},
+      {"stdio,pace on DOOR32.SYS line 3",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.baud = "4000000"}.file());
+         d.display("25.ans", "file 25.ans\r\nand more\r\n");
+       },
+       Line::kPacedStdio, "whole"},
       {"remote caller, an e-mail address ends the display",
        [](DoorFixture& d) {
          remoteDrop(d);
@@ -246,10 +259,11 @@ DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses) {
     options.env.push_back("DOORMAN_COM1=" + *value);
   }
   // The caller on standard input and output stays connected.
-  if (s.line == Line::kStdio) options.inputOpen = true;
+  const bool stdio = s.line == Line::kStdio || s.line == Line::kPacedStdio;
+  if (stdio) options.inputOpen = true;
   const RunResult r = runDoorman(options);
   EXPECT_EQ(r.status, 0);
-  if (s.line == Line::kStdio) {
+  if (stdio) {
     saw.sent = r.out;
     saw.linesShown = occurrences(r.out, "\n\r");
     return saw;

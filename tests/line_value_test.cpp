@@ -200,14 +200,14 @@ TEST(LineValue, PaceTakesTheConnectionSpeedWhenItIsInRange) {
       {"stdio,pace=9600", 0, {true, 9600, false}, ""},
       {"stdio", 0, {}, ""},
       {"stdio,pace", 0, {},
-       "pace at the connection speed, which is 0 bit/s: the option needs a "
-       "speed from 50 to 4000000 bit/s"},
+       "pace takes the connection speed, 0 bit/s, but needs a speed from 50 "
+       "to 4000000 bit/s"},
       {"stdio,pace", -1, {},
-       "pace at the connection speed, which is -1 bit/s: the option needs a "
-       "speed from 50 to 4000000 bit/s"},
+       "pace takes the connection speed, -1 bit/s, but needs a speed from 50 "
+       "to 4000000 bit/s"},
       {"stdio,pace", 4000001, {},
-       "pace at the connection speed, which is 4000001 bit/s: the option "
-       "needs a speed from 50 to 4000000 bit/s"},
+       "pace takes the connection speed, 4000001 bit/s, but needs a speed "
+       "from 50 to 4000000 bit/s"},
       {"fd:2,pace", 2400, {}, "descriptor 2 is the door's own standard input, "
                               "output or error (use stdio for 0 and 1)"},
   };

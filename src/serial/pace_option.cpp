@@ -59,8 +59,8 @@ void settlePace(LineValue& line, std::int32_t linkSpeed) {
   }
   if (!inRange(linkSpeed)) {
     line = LineValue{};
-    line.problem = "pace at the connection speed, which is " +
-                   std::to_string(linkSpeed) + " bit/s: the option needs " +
+    line.problem = "pace takes the connection speed, " +
+                   std::to_string(linkSpeed) + " bit/s, but needs " +
                    rangeWords();
     return;
   }
