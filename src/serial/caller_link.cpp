@@ -370,7 +370,12 @@ std::int64_t CallerLink::nowUs() { return steadyMicroseconds(); }
 void CallerLink::write(std::string_view bytes) { writeAll(bytes); }
 
 void CallerLink::sleepUntil(std::int64_t untilUs) {
-  if (!sleepOnLine(stop_, in_, out_, untilUs)) lost_ = true;
+  // A line already hung up would wake the sleep at once: it sleeps the
+  // time instead.
+  const Channel none;
+  if (!sleepOnLine(stop_, lost_ ? none : in_, lost_ ? none : out_, untilUs)) {
+    lost_ = true;
+  }
   watchCarrier();
 }
 

@@ -34,9 +34,9 @@ bool wholeNumber(std::string_view text, long long low, long long high,
   return value >= low && value <= high;
 }
 
-// Takes ",telnet", ",utf8" and ",pace[=N]" off the end of `value`. For a path the
-// words it does not know stay part of the path; for the other kinds they
-// make the value unusable.
+// Takes ",telnet", ",utf8" and ",pace[=N]" off the end of `value`. For a
+// path the words it does not know stay part of the path; for the other
+// kinds they make the value unusable.
 bool takeOptions(std::string_view& value, LineValue& line, bool strict,
                  std::string& problem) {
   for (;;) {
