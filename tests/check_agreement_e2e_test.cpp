@@ -339,6 +339,15 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     if (std::string(s.verdict) == "partial") {
       EXPECT_TRUE(report["endsAtLine"].is_number());
     }
+    if (s.line == Line::kPacedStdio && report["link"]["usable"] == true) {
+      // The pace's bytes are the door's: plain, so as many as it sent.
+      const json& pace = report["link"]["pace"];
+      EXPECT_EQ(pace["source"], "connection speed");
+      EXPECT_EQ(pace["where"], "DOOR32.SYS line 3");
+      EXPECT_EQ(pace["bytes"].get<std::size_t>(), saw.sent.size());
+      EXPECT_DOUBLE_EQ(pace["seconds"].get<double>(),
+                       saw.sent.size() * 10.0 / pace["speed"].get<double>());
+    }
   }
 }
 
