@@ -2,15 +2,18 @@
 //
 // Properties: a value is unusable exactly when it says why; every value
 // has a description; a descriptor is 3 or more, a port 1 to 65535 and a
-// pace's own speed 50 to 4,000,000 bit/s; a usable value written back in
-// its plain form parses to the same value; settling ",pace" on a speed in
-// range paces at that speed, and on one outside makes the value unusable.
+// Unix socket's path 1 to 107 bytes without NUL and a pace's own speed 50
+// to 4,000,000 bit/s; a usable value written back in its plain form parses
+// to the same value; settling ",pace" on a speed in range paces at that
+// speed, and on one outside makes the value unusable.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "serial/line_value.h"
+#include "serial/tcp_line.h"
+#include "serial/unix_line.h"
 #include "fuzz_input.h"
 
 namespace doorman::fuzz {
@@ -28,11 +31,8 @@ std::string written(const LineValue& v) {
     case LineKind::kDescriptor:
       text = "fd:" + std::to_string(v.descriptor);
       break;
-    case LineKind::kTcp:
-      text = "tcp:" +
-             (v.host.find(':') != std::string::npos ? "[" + v.host + "]"
-                                                    : v.host) +
-             ":" + std::to_string(v.port);
+    case LineKind::kConnection:
+      text = v.connect->write(v);
       break;
     case LineKind::kUnusable:
       break;
@@ -58,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(!describeLineValue(v).empty());
   if (v.kind == LineKind::kUnusable) return 0;
   if (v.kind == LineKind::kDescriptor) FUZZ_CHECK(v.descriptor >= 3);
-  if (v.kind == LineKind::kTcp) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
+  if (v.connect == &kTcpLine) FUZZ_CHECK(v.port >= 1 && v.port <= 65535);
+  if (v.connect == &kUnixLine) {
+    FUZZ_CHECK(!v.address.empty() && v.address.size() <= 107);
+    FUZZ_CHECK(v.address.find('\0') == std::string::npos);
+  }
   FUZZ_CHECK(!v.pace.fromConnection);
   if (v.pace.on && v.pace.speed != 0) {
     FUZZ_CHECK(v.pace.speed >= kLowestPace && v.pace.speed <= kHighestPace);

@@ -1,6 +1,8 @@
 // doorman-check's human report on a few setups, against golden files in
 // tests/golden (the temporary tree's path shows as ROOT). Run with
 // DOORMAN_UPDATE_GOLDEN=1 to write them afresh after a deliberate change.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "support/door_fixture.h"
+#include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
@@ -111,6 +115,55 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
     EXPECT_EQ(r.err, "");
     expectGolden(c.golden, replaceAll(r.out, door.root.path(), "ROOT"));
   }
+}
+
+// A line the door would connect to is described: the listener sees no
+// connection from the check.
+TEST(CheckReportTest, ConnectedLinesAreDescribedNotTried) {
+  DoorFixture door;
+  door.drop(dropFile("25", "Y", "1", "2400", "0"));
+  door.users(userFile(25, "JOHN SMITH"));
+  door.display("25.ans", "hi\r\n");
+  int port = 0;
+  const int tcpListener = bindLoopback(false, port);
+  const std::string path = door.root.path() + "/node1.sock";
+  const int unixListener = bindUnix(path);
+  ASSERT_GE(tcpListener, 0);
+  ASSERT_GE(unixListener, 0);
+  ASSERT_EQ(::listen(tcpListener, 1), 0);
+  ASSERT_EQ(::listen(unixListener, 1), 0);
+  const struct {
+    int listener;
+    std::string value;
+    const char* kind;
+    std::string description;
+  } cases[] = {
+      {tcpListener, "tcp:127.0.0.1:" + std::to_string(port), "tcp",
+       "a TCP connection to 127.0.0.1 port " + std::to_string(port)},
+      {unixListener, "unix:" + path + ",telnet", "unix",
+       "a connection to the Unix socket " + path + ", telnet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const RunResult text = runCheck(door, {"DOORMAN_COM1=" + c.value});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("serial port 1: " + c.description +
+                            " (DOORMAN_COM1: " + c.value + ")\n   "
+                            "(described, not tried: the check opens no line)"),
+              std::string::npos)
+        << text.out;
+    const RunResult json =
+        runCheck(door, {"DOORMAN_COM1=" + c.value}, {"--json"});
+    const nlohmann::json link = nlohmann::json::parse(json.out)["link"];
+    EXPECT_EQ(link["kind"], c.kind);
+    EXPECT_EQ(link["description"], c.description);
+    EXPECT_EQ(link["usable"], true);
+    EXPECT_EQ(link["checked"], false);
+    pollfd p{c.listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the check connected";
+  }
+  ::close(tcpListener);
+  ::close(unixListener);
 }
 
 TEST(CheckReportTest, ColourOnlyOnATerminalWithoutNoColor) {

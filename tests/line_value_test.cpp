@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/tcp_line.h"
+#include "serial/unix_line.h"
+
 namespace doorman {
 namespace {
 
@@ -33,15 +36,26 @@ LineValue fd(int n, bool telnet = false, bool utf8 = false) {
   return v;
 }
 
-LineValue tcp(std::string host, int port, bool telnet = false,
-              bool utf8 = false) {
+LineValue connection(const ConnectKind& kind, std::string address, int port,
+                     bool telnet, bool utf8) {
   LineValue v;
-  v.kind = LineKind::kTcp;
-  v.host = std::move(host);
+  v.kind = LineKind::kConnection;
+  v.connect = &kind;
+  v.address = std::move(address);
   v.port = port;
   v.telnet = telnet;
   v.utf8 = utf8;
   return v;
+}
+
+LineValue tcp(std::string host, int port, bool telnet = false,
+              bool utf8 = false) {
+  return connection(kTcpLine, std::move(host), port, telnet, utf8);
+}
+
+LineValue unixSocket(std::string path, bool telnet = false,
+                     bool utf8 = false) {
+  return connection(kUnixLine, std::move(path), 0, telnet, utf8);
 }
 
 LineValue paced(LineValue v, std::int32_t speed) {
@@ -51,9 +65,9 @@ LineValue paced(LineValue v, std::int32_t speed) {
 
 TEST(LineValue, UsableValues) {
   const struct {
-    const char* text;
+    std::string text;
     LineValue parsed;
-    const char* words;
+    std::string words;
   } cases[] = {
       {"/dev/ttyUSB0", device("/dev/ttyUSB0"), "the terminal device /dev/ttyUSB0"},
       {"/dev/pts/3,telnet", device("/dev/pts/3", true),
@@ -110,6 +124,19 @@ TEST(LineValue, UsableValues) {
        "the terminal device /dev/ttyS0, paced at the connection speed"},
       {"/dev/odd,pacer", device("/dev/odd,pacer"),
        "the terminal device /dev/odd,pacer"},
+      {"unix:/srv/bbs/node1.sock", unixSocket("/srv/bbs/node1.sock"),
+       "a connection to the Unix socket /srv/bbs/node1.sock"},
+      {"unix:node 1/a:b", unixSocket("node 1/a:b"),
+       "a connection to the Unix socket node 1/a:b"},
+      {"unix:/tmp/s,utf8,telnet", unixSocket("/tmp/s", true, true),
+       "a connection to the Unix socket /tmp/s, telnet, UTF-8 for the PC's "
+       "high bytes"},
+      {"unix:/" + std::string(106, 'p'), unixSocket("/" + std::string(106, 'p')),
+       "a connection to the Unix socket /" + std::string(106, 'p')},
+      {"UNIX:/tmp/s", device("UNIX:/tmp/s"), "the terminal device UNIX:/tmp/s"},
+      {"unix:/tmp/s,pace=2400,utf8", paced(unixSocket("/tmp/s", false, true), 2400),
+       "a connection to the Unix socket /tmp/s, UTF-8 for the PC's high "
+       "bytes, paced at 2400 bit/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -121,8 +148,8 @@ TEST(LineValue, UsableValues) {
 
 TEST(LineValue, UnusableValuesSayWhy) {
   const struct {
-    const char* text;
-    const char* problem;
+    std::string text;
+    std::string problem;
   } cases[] = {
       {"", "the value is empty"},
       {",telnet", "the value is empty"},
@@ -174,6 +201,13 @@ TEST(LineValue, UnusableValuesSayWhy) {
       {"stdio,pace,pace", "the option \"pace\" is given twice"},
       {"stdio,pace=2400,telnet,pace", "the option \"pace\" is given twice"},
       {"stdio,pacing", "unknown option \"pacing\" (known: telnet, utf8, pace)"},
+      {"unix:", "no path after unix: (unix:PATH)"},
+      {"unix:,telnet", "no path after unix: (unix:PATH)"},
+      {"unix:/tmp/s,telnt", "unknown option \"telnt\" (known: telnet, utf8, pace)"},
+      {"unix:/tmp/s,", "an empty option after a comma"},
+      {"unix:/" + std::string(107, 'p'),
+       "the path is 108 bytes long, more than a socket address holds (107)"},
+      {std::string("unix:/a\0b", 9), "the path holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -181,7 +215,7 @@ TEST(LineValue, UnusableValuesSayWhy) {
     EXPECT_EQ(v.kind, LineKind::kUnusable);
     EXPECT_EQ(v.problem, c.problem);
     EXPECT_EQ(describeLineValue(v),
-              std::string("unusable (no carrier): ") + c.problem);
+              "unusable (no carrier): " + c.problem);
   }
 }
 

@@ -1,8 +1,8 @@
 // The real binary on every kind of line a Linux host hands a door: its own
 // standard input and output (a pseudo-terminal as a forking host leaves
 // it, cooked, and a socket), an inherited descriptor (a socket and a
-// pseudo-terminal) and a TCP connection to a listener on the loopback
-// addresses. Each must get exactly the bytes a device gets, end a pause at
+// pseudo-terminal), a TCP connection to a listener on the loopback
+// addresses and a connection to a Unix socket. Each must get exactly the bytes a device gets, end a pause at
 // a key, end quietly at a hang-up and at SIGTERM, and leave the line's
 // settings and file flags as they were.
 #include <arpa/inet.h>
@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,25 +136,16 @@ class SocketCaller : public Caller {
   int flags_ = 0;
 };
 
-// A listener on a loopback address; the door connects, the test accepts.
-class TcpCaller : public Caller {
+// A listener the door connects to; the test accepts.
+class ListenerCaller : public Caller {
  public:
-  // `name`: the host as the door is told it; empty: the address itself.
-  explicit TcpCaller(bool v6, std::string name = "")
-      : v6_(v6), name_(std::move(name)) {
-    listener_ = bindLoopback(v6, port_);
-    available_ = listener_ >= 0 && ::listen(listener_, 1) == 0;
-  }
-  ~TcpCaller() override {
+  ~ListenerCaller() override {
     hangUp();
     ::close(listener_);
   }
   bool available() const { return available_; }
   void give(RunOptions& options) override {
-    const std::string host =
-        !name_.empty() ? name_ : v6_ ? "[::1]" : "127.0.0.1";
-    options.env.push_back("DOORMAN_COM1=tcp:" + host + ":" +
-                          std::to_string(port_));
+    options.env.push_back("DOORMAN_COM1=" + value_);
   }
   std::string read(std::size_t count, int quietMs) override {
     if (!accept(quietMs)) return {};
@@ -169,6 +161,14 @@ class TcpCaller : public Caller {
   }
   void expectAsBefore() override {}  // the door's own socket
 
+ protected:
+  // `listener` bound, not yet listening; `value` names it for the door.
+  void listenOn(int listener, std::string value) {
+    listener_ = listener;
+    value_ = std::move(value);
+    available_ = listener_ >= 0 && ::listen(listener_, 1) == 0;
+  }
+
  private:
   bool accept(int timeoutMs) {
     if (caller_ >= 0) return true;
@@ -177,12 +177,35 @@ class TcpCaller : public Caller {
     caller_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     return caller_ >= 0;
   }
-  bool v6_;
-  std::string name_;
+  std::string value_;
   bool available_ = false;
   int listener_ = -1;
   int caller_ = -1;
-  int port_ = 0;
+};
+
+// A listener on a loopback address.
+class TcpCaller : public ListenerCaller {
+ public:
+  // `name`: the host as the door is told it; empty: the address itself.
+  explicit TcpCaller(bool v6, const std::string& name = "") {
+    int port = 0;
+    const int listener = bindLoopback(v6, port);
+    const std::string host =
+        !name.empty() ? name : v6 ? "[::1]" : "127.0.0.1";
+    listenOn(listener, "tcp:" + host + ":" + std::to_string(port));
+  }
+};
+
+// A listener on a Unix socket in the test's own directory.
+class UnixCaller : public ListenerCaller {
+ public:
+  UnixCaller() {
+    const std::string path = dir_.path() + "/node1.sock";
+    listenOn(bindUnix(path), "unix:" + path);
+  }
+
+ private:
+  TempDir dir_;
 };
 
 // The standard fixture (record 25, JOHN SMITH alias JS, ANSI, port 1 at a
@@ -218,6 +241,8 @@ const Kind kKinds[] = {
     {"tcp: to [::1]", [] { return std::make_unique<TcpCaller>(true); }},
     {"tcp: to localhost, a name looked up",
      [] { return std::make_unique<TcpCaller>(false, "localhost"); }},
+    {"unix: to a socket in the test's directory",
+     [] { return std::make_unique<UnixCaller>(); }},
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
@@ -227,8 +252,8 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
   void SetUp() override {
     ::signal(SIGPIPE, SIG_IGN);
     caller = GetParam().make();
-    if (auto* tcp = dynamic_cast<TcpCaller*>(caller.get());
-        tcp && !tcp->available()) {
+    if (auto* listener = dynamic_cast<ListenerCaller*>(caller.get());
+        listener && !listener->available()) {
       GTEST_SKIP() << "this machine has no such loopback address";
     }
   }
@@ -350,9 +375,16 @@ TEST(UnusableLine, EndsLikeAMissingDevice) {
   ASSERT_GE(probe, 0);
   const std::string refused = "tcp:127.0.0.1:" + std::to_string(port);
   ::close(probe);
+  // A file that is no socket, and a socket nobody listens on.
+  TempDir dir;
+  const std::string file = dir.write("file", "");
+  const int unheard = bindUnix(dir.path() + "/unheard.sock");
+  ASSERT_GE(unheard, 0);
   for (const std::string& value :
        {"fd:abc"s, "fd:2"s, "fd:9"s, "tcp:"s, "tcp:127.0.0.1"s,
-        "stdio,bogus"s, refused}) {
+        "stdio,bogus"s, refused, "unix:"s, "unix:/" + std::string(107, 'p'),
+        "unix:" + dir.path() + "/none.sock", "unix:" + file,
+        "unix:" + dir.path() + "/unheard.sock", "unix:" + dir.path()}) {
     SCOPED_TRACE(value);
     DoorFixture door;
     standardDoor(door, "one\r\ntwo\r\n");
@@ -361,10 +393,28 @@ TEST(UnusableLine, EndsLikeAMissingDevice) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "one\r\n");
   }
+  ::close(unheard);
 }
 
 // A connection that is neither taken nor refused (a listener whose queue
 // is full) does not hold the door: SIGTERM ends the wait for it.
+void expectSigtermEndsTheConnectWait(const std::string& value) {
+  DoorFixture door;
+  standardDoor(door, "one\r\n");
+  RunOptions options = doorOptions(door);
+  options.env.push_back("DOORMAN_COM1=" + value);
+  DoorProcess process(options);
+  ::usleep(500 * 1000);
+  const auto started = std::chrono::steady_clock::now();
+  process.signal(SIGTERM);
+  const RunResult r = process.wait(10000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+      << "not the connect's time-out";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "") << "stopped before the display";
+}
+
 TEST(TcpLine, SigtermEndsTheConnectWait) {
   int port = 0;
   const int listener = bindLoopback(false, port);
@@ -382,22 +432,106 @@ TEST(TcpLine, SigtermEndsTheConnectWait) {
     waiting.push_back(s);
   }
   ::usleep(100 * 1000);
+  expectSigtermEndsTheConnectWait("tcp:127.0.0.1:" + std::to_string(port));
+  for (const int s : waiting) ::close(s);
+  ::close(listener);
+}
+
+// A Unix listener whose queue is full: a connect to it fails at once
+// (EAGAIN) until a place comes free.
+class FullUnixListener {
+ public:
+  FullUnixListener() : path_(dir_.path() + "/full.sock") {
+    listener_ = bindUnix(path_);
+    EXPECT_GE(listener_, 0);
+    EXPECT_EQ(::listen(listener_, 0), 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    path_.copy(a.sun_path, path_.size());
+    for (int i = 0; i < 64; ++i) {
+      const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        EXPECT_EQ(errno, EAGAIN);
+        ::close(s);
+        break;
+      }
+      waiting_.push_back(s);
+    }
+    EXPECT_FALSE(waiting_.empty());
+    EXPECT_LT(waiting_.size(), 64u) << "the queue never filled";
+  }
+  ~FullUnixListener() {
+    for (const int s : waiting_) ::close(s);
+    ::close(listener_);
+  }
+  std::string value() const { return "unix:" + path_; }
+  // Takes the connections queued before the door's.
+  void acceptWaiting() {
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+      const int s = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      EXPECT_GE(s, 0);
+      ::close(s);
+    }
+  }
+  // The next connection (the door's), or -1 after `timeoutMs`.
+  int acceptNext(int timeoutMs) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) != 1) return -1;
+    return ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  int listener_ = -1;
+  std::vector<int> waiting_;
+};
+
+// The door tries the full queue for the connect time and then has no
+// carrier: the display begins (its first line shows) and the run ends
+// quietly.
+TEST(UnixLine, AFullQueueIsGivenUpAfterTheConnectTime) {
+  FullUnixListener full;
+  DoorFixture door;
+  standardDoor(door, "one\r\ntwo\r\n");
+  RunOptions options = doorOptions(door);
+  options.env.push_back("DOORMAN_COM1=" + full.value());
+  const auto started = std::chrono::steady_clock::now();
+  DoorProcess process(options);
+  while (process.output().empty() && !process.ended()) ::usleep(10 * 1000);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::seconds(5)) << "not before the connect time";
+  EXPECT_LT(took, std::chrono::seconds(6)) << "within a second of it";
+  const RunResult r = process.wait(20000);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "one\r\n");
+}
+
+// A place that comes free within the connect time is taken.
+TEST(UnixLine, AFullQueueIsTriedAgainUntilThereIsRoom) {
+  ::signal(SIGPIPE, SIG_IGN);
+  FullUnixListener full;
   DoorFixture door;
   standardDoor(door, "one\r\n");
   RunOptions options = doorOptions(door);
-  options.env.push_back("DOORMAN_COM1=tcp:127.0.0.1:" + std::to_string(port));
+  options.env.push_back("DOORMAN_COM1=" + full.value());
   DoorProcess process(options);
-  ::usleep(500 * 1000);
-  const auto started = std::chrono::steady_clock::now();
-  process.signal(SIGTERM);
+  ::usleep(1000 * 1000);
+  full.acceptWaiting();
+  const int caller = full.acceptNext(3000);
+  ASSERT_GE(caller, 0) << "the door did not try again";
+  EXPECT_EQ(readSome(caller, 5, 3000), "one\n\r");
   const RunResult r = process.wait(10000);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
-      << "not the connect's time-out";
-  EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "") << "stopped before the display";
-  for (const int s : waiting) ::close(s);
-  ::close(listener);
+  EXPECT_EQ(r.out, "one\r\n");
+  ::close(caller);
+}
+
+// A stop ends the wait for room at once.
+TEST(UnixLine, SigtermEndsTheWaitOnAFullQueue) {
+  FullUnixListener full;
+  expectSigtermEndsTheConnectWait(full.value());
 }
 
 // A host that starts the door with standard input at its end (/dev/null):

@@ -1,10 +1,14 @@
-// The Debian package as a sysop gets it: unpacked into a scratch root, its
-// door runs the installed example with a pseudo-terminal as the caller's
-// port, and its manual pages and tools work from there.
+// The Debian packages as a sysop gets them: unpacked into a scratch root,
+// the door runs the installed example with a pseudo-terminal as the
+// caller's port, and the manual pages and tools work from there. The door's
+// package also works alone, without the preview's picture libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,40 +36,61 @@ RunResult runTool(const std::string& program, std::vector<std::string> args,
   return runDoorman(options);
 }
 
-// The one package that the build made.
-std::string package() {
+// The package `name` that the build made: name_<version>_<arch>.deb.
+std::string package(const std::string& name) {
+  const std::string prefix = name + "_" DOORMAN_VERSION "_";
   for (const auto& entry : fs::directory_iterator(setting("DOORMAN_DEB_DIR"))) {
-    const std::string name = entry.path().filename();
-    if (name.starts_with("doorman_" DOORMAN_VERSION "_") &&
-        name.ends_with(".deb")) {
-      return entry.path();
-    }
+    const std::string file = entry.path().filename();
+    if (file.starts_with(prefix) && file.ends_with(".deb")) return entry.path();
   }
-  throw std::runtime_error("no doorman_" DOORMAN_VERSION "_<arch>.deb");
+  throw std::runtime_error("no " + prefix + "<arch>.deb");
 }
 
-// The package unpacked once for all the tests, as dpkg would install it.
+// Packages unpacked into one root, as dpkg would install them.
 struct Installed {
   TempDir root;
-  Installed() {
-    RunResult r = runTool(setting("DPKG_DEB"), {"-x", package(), root.path()});
-    if (r.status != 0) throw std::runtime_error("dpkg-deb -x: " + r.err);
+  explicit Installed(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      RunResult r = runTool(setting("DPKG_DEB"), {"-x", package(name),
+                                                  root.path()});
+      if (r.status != 0) throw std::runtime_error("dpkg-deb -x: " + r.err);
+    }
   }
   std::string path(const std::string& relative) const {
     return root.path() + "/usr/" + relative;
   }
 };
 
+// Unpacked once for all the tests: both packages together (the door's
+// alone in a build without doorman-preview), and each package on its own.
 const Installed& installed() {
-  static const Installed package;
-  return package;
+  static const Installed both =
+      DOORMAN_PREVIEW ? Installed({"doorman", "doorman-preview"})
+                      : Installed({"doorman"});
+  return both;
+}
+const Installed& doorAlone() {
+  static const Installed door({"doorman"});
+  return door;
+}
+const Installed& previewAlone() {
+  static const Installed preview({"doorman-preview"});
+  return preview;
+}
+
+std::set<std::string> names(const std::string& dir) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    found.insert(entry.path().filename());
+  }
+  return found;
 }
 
 // The example's drop file, changed to name port 1 (the example is a local
 // caller), in a copy of the installed example tree.
-std::string remoteExample(const TempDir& tree) {
+std::string remoteExample(const Installed& from, const TempDir& tree) {
   const std::string examples = tree.path() + "/examples";
-  fs::copy(installed().path("share/doc/doorman/examples"), examples,
+  fs::copy(from.path("share/doc/doorman/examples"), examples,
            fs::copy_options::recursive);
   fs::permissions(examples, fs::perms::owner_all, fs::perm_options::add);
   const std::string drop = examples + "/BBS/ZARNEX.SYS";
@@ -78,14 +103,15 @@ std::string remoteExample(const TempDir& tree) {
   return examples;
 }
 
-// What the caller receives from `door` on the example, pressing a key at
+// What the caller receives from the installed door of `from` (the door
+// this build made when `from` is null) on the example, pressing a key at
 // each pause.
-std::string callerSees(const std::string& door) {
+std::string callerSees(const Installed* from) {
   TempDir tree;
-  const std::string examples = remoteExample(tree);
+  const std::string examples = remoteExample(from ? *from : doorAlone(), tree);
   PtyPair pty;
   RunOptions options;
-  options.program = door;
+  options.program = from ? from->path("bin/doorman") : "";
   options.args = {"C:\\BBS", "C:\\DISPLAY"};
   options.env = {"DOORMAN_DRIVE_C=" + examples,
                  "DOORMAN_COM1=" + pty.slavePath()};
@@ -96,81 +122,183 @@ std::string callerSees(const std::string& door) {
   return got;
 }
 
-TEST(PackageTest, InstalledDoorSendsTheExampleAsTheBuiltOneDoes) {
-  const std::string sent = callerSees(installed().path("bin/doorman"));
-  EXPECT_NE(sent.find("JOHN SMITH"), std::string::npos) << sent;
-  EXPECT_NE(sent.find("Press any key to continue!\n\r"), std::string::npos);
-  EXPECT_EQ(sent, callerSees(""));
-}
-
-TEST(PackageTest, EveryProgramHasItsManualPage) {
-  for (const auto& entry : fs::directory_iterator(installed().path("bin"))) {
-    const std::string name = entry.path().filename();
-    SCOPED_TRACE(name);
-    const std::string page = installed().path("share/man/man1/" + name +
-                                              ".1.gz");
-    ASSERT_TRUE(fs::exists(page));
-    RunResult lint = runTool(setting("MANDOC"), {"-Tlint", "-W", "warning",
-                                                 page});
-    EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
-    // man finds the page in the installed tree by its name.
-    RunResult man = runTool(setting("MAN"),
-                            {"-M", installed().path("share/man"), name},
-                            {"MANPAGER=cat", "PAGER=cat", "MANWIDTH=80"});
-    EXPECT_EQ(man.status, 0) << man.err;
-    EXPECT_NE(man.out.find(name), std::string::npos);
-    EXPECT_NE(man.out.find("EXIT STATUS"), std::string::npos);
-  }
-}
-
-TEST(PackageTest, DocumentsAndExamplesAreInstalled) {
-  for (const char* file :
-       {"share/doc/doorman/README.md", "share/doc/doorman/copyright",
-        "share/doc/doorman/changelog.gz",
-        "share/doc/doorman/examples/BBS/ZARNEX.SYS",
-        "share/doc/doorman/examples/BBS/MWORK/USERS.DAT",
-        "share/doc/doorman/examples/DISPLAY/1.ANS"}) {
-    EXPECT_TRUE(fs::is_regular_file(installed().path(file))) << file;
-  }
-}
-
 // The tools read the installed example where it lies: they write nothing.
+const std::vector<std::string> kExampleArgs{"C:\\BBS", "C:\\DISPLAY"};
+std::vector<std::string> exampleEnv(const Installed& from) {
+  return {"DOORMAN_DRIVE_C=" + from.path("share/doc/doorman/examples")};
+}
+
+void expectCheckPasses(const Installed& from) {
+  RunResult r = runTool(from.path("bin/doorman-check"), kExampleArgs,
+                        exampleEnv(from));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the whole screen is shown"), std::string::npos)
+      << r.out;
+}
+
+// The names of the packages in a Depends field: "a (>= 1), b" gives a, b.
+std::vector<std::string> dependsOn(const std::string& name) {
+  RunResult r = runTool(setting("DPKG_DEB"), {"-f", package(name), "Depends"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> found;
+  std::istringstream fields(r.out);
+  for (std::string item; std::getline(fields, item, ',');) {
+    const std::size_t start = item.find_first_not_of(" \n");
+    if (start != std::string::npos) found.push_back(item.substr(start));
+  }
+  return found;
+}
+
+// The shared libraries that `program` loads on this machine, as ldd lists
+// them: the ones it names and the ones they name in turn.
+std::string libraries(const std::string& program) {
+  RunResult ldd = runTool(setting("LDD"), {program});
+  EXPECT_EQ(ldd.status, 0) << program << ": " << ldd.err;
+  return ldd.out;
+}
+
+TEST(PackageTest, InstalledDoorSendsTheExampleAsTheBuiltOneDoes) {
+  const std::string built = callerSees(nullptr);
+  EXPECT_NE(built.find("JOHN SMITH"), std::string::npos) << built;
+  EXPECT_NE(built.find("Press any key to continue!\n\r"), std::string::npos);
+  EXPECT_EQ(callerSees(&installed()), built);
+  EXPECT_EQ(callerSees(&doorAlone()), built) << "the door's package alone";
+}
+
+TEST(PackageTest, EachPackageHoldsItsOwnPrograms) {
+  EXPECT_EQ(names(doorAlone().path("bin")),
+            (std::set<std::string>{"doorman", "doorman-check"}));
+  EXPECT_EQ(names(doorAlone().path("share/man/man1")),
+            (std::set<std::string>{"doorman.1.gz", "doorman-check.1.gz"}));
+  if (!DOORMAN_PREVIEW) GTEST_SKIP() << "no doorman-preview in this build";
+  EXPECT_EQ(names(previewAlone().path("bin")),
+            std::set<std::string>{"doorman-preview"});
+  EXPECT_EQ(names(previewAlone().path("share/man/man1")),
+            std::set<std::string>{"doorman-preview.1.gz"});
+  EXPECT_EQ(names(previewAlone().path("share/doc")),
+            std::set<std::string>{"doorman-preview"});
+}
+
+// The door's package asks for nothing but the C and C++ runtimes, and its
+// programs load no picture library; the preview brings libansilove and
+// wants the door of its own version.
+TEST(PackageTest, PackagesDependOnWhatTheirProgramsLink) {
+  std::set<std::string> runtimes{"libc6", "libgcc-s1", "libstdc++6"};
+  if (DOORMAN_SANITIZE) runtimes.insert({"libasan8", "libubsan1"});
+  const std::vector<std::string> door = dependsOn("doorman");
+  EXPECT_FALSE(door.empty());
+  for (const std::string& dependency : door) {
+    EXPECT_TRUE(runtimes.contains(dependency.substr(0, dependency.find(' '))))
+        << dependency;
+  }
+  for (const char* program : {"bin/doorman", "bin/doorman-check"}) {
+    const std::string loads = libraries(doorAlone().path(program));
+    EXPECT_NE(loads.find("libc.so"), std::string::npos) << loads;
+    for (const char* library : {"libansilove", "libgd", "not found"}) {
+      EXPECT_EQ(loads.find(library), std::string::npos)
+          << program << " loads " << library << ":\n" << loads;
+    }
+  }
+  expectCheckPasses(doorAlone());
+
+  if (!DOORMAN_PREVIEW) GTEST_SKIP() << "no doorman-preview in this build";
+  const std::vector<std::string> preview = dependsOn("doorman-preview");
+  EXPECT_NE(std::find(preview.begin(), preview.end(),
+                      "doorman (= " DOORMAN_VERSION ")"),
+            preview.end());
+  EXPECT_TRUE(std::any_of(preview.begin(), preview.end(), [](auto& d) {
+    return d.starts_with("libansilove1 ");
+  }));
+  // What the door's programs are spared.
+  const std::string loads =
+      libraries(previewAlone().path("bin/doorman-preview"));
+  EXPECT_NE(loads.find("libansilove"), std::string::npos) << loads;
+  EXPECT_NE(loads.find("libgd"), std::string::npos) << loads;
+}
+
+// Each package's own pages: a program never relies on a page that only
+// the other package installs.
+TEST(PackageTest, EveryProgramHasItsManualPage) {
+  std::vector<const Installed*> packages{&doorAlone()};
+  if (DOORMAN_PREVIEW) packages.push_back(&previewAlone());
+  for (const Installed* from : packages) {
+    for (const std::string& name : names(from->path("bin"))) {
+      SCOPED_TRACE(name);
+      const std::string page = from->path("share/man/man1/" + name + ".1.gz");
+      ASSERT_TRUE(fs::exists(page));
+      RunResult lint = runTool(setting("MANDOC"), {"-Tlint", "-W", "warning",
+                                                   page});
+      EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+      // man finds the page in the installed tree by its name.
+      RunResult man = runTool(setting("MAN"),
+                              {"-M", from->path("share/man"), name},
+                              {"MANPAGER=cat", "PAGER=cat", "MANWIDTH=80"});
+      EXPECT_EQ(man.status, 0) << man.err;
+      EXPECT_NE(man.out.find(name), std::string::npos);
+      EXPECT_NE(man.out.find("EXIT STATUS"), std::string::npos);
+    }
+  }
+}
+
+TEST(PackageTest, DocumentsAreInstalled) {
+  for (const char* file : {"share/doc/doorman/README.md",
+                           "share/doc/doorman/copyright",
+                           "share/doc/doorman/changelog.gz"}) {
+    EXPECT_TRUE(fs::is_regular_file(doorAlone().path(file))) << file;
+  }
+  if (!DOORMAN_PREVIEW) GTEST_SKIP() << "no doorman-preview in this build";
+  for (const char* file : {"share/doc/doorman-preview/copyright",
+                           "share/doc/doorman-preview/changelog.gz"}) {
+    EXPECT_TRUE(fs::is_regular_file(previewAlone().path(file))) << file;
+  }
+}
+
+// Every file of the source's examples/, in every subdirectory, is in the
+// door's package as it is; a script ("#!") can be run where it lies.
+TEST(PackageTest, TheWholeExamplesTreeIsInstalled) {
+  const fs::path source = DOORMAN_SOURCE_DIR "/examples";
+  const fs::path target = doorAlone().path("share/doc/doorman/examples");
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(source)) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const fs::path relative = fs::relative(entry.path(), source);
+    SCOPED_TRACE(relative.string());
+    const fs::path installed = target / relative;
+    ASSERT_TRUE(fs::is_regular_file(installed));
+    const std::string bytes = readFileBytes(entry.path());
+    EXPECT_TRUE(readFileBytes(installed) == bytes);
+    const fs::perms mode = fs::status(installed).permissions();
+    const fs::perms exec = fs::perms::owner_exec | fs::perms::group_exec |
+                           fs::perms::others_exec;
+    EXPECT_EQ(mode & exec,
+              bytes.starts_with("#!") ? exec : fs::perms::none);
+  }
+  EXPECT_GE(files, 5);
+}
+
 TEST(PackageTest, InstalledToolsWorkOnTheInstalledExample) {
-  const std::vector<std::string> env{
-      "DOORMAN_DRIVE_C=" + installed().path("share/doc/doorman/examples")};
-  const std::vector<std::string> args{"C:\\BBS", "C:\\DISPLAY"};
-  const std::string check = installed().path("bin/doorman-check");
-  if (fs::exists(check)) {
-    RunResult r = runTool(check, args, env);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("the whole screen is shown"), std::string::npos)
-        << r.out;
-  }
-  const std::string preview = installed().path("bin/doorman-preview");
-  if (fs::exists(preview)) {
-    TempDir out;
-    std::vector<std::string> previewArgs{"-o", out.path() + "/screen.png"};
-    previewArgs.insert(previewArgs.end(), args.begin(), args.end());
-    RunResult r = runTool(preview, previewArgs, env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(readFileBytes(out.path() + "/screen.png") ==
-                readFileBytes(DOORMAN_SOURCE_DIR "/docs/example-screen.png"))
-        << "not the README's picture";
-  }
+  expectCheckPasses(installed());
+  if (!DOORMAN_PREVIEW) GTEST_SKIP() << "no doorman-preview in this build";
+  TempDir out;
+  std::vector<std::string> args{"-o", out.path() + "/screen.png"};
+  args.insert(args.end(), kExampleArgs.begin(), kExampleArgs.end());
+  RunResult r = runTool(installed().path("bin/doorman-preview"), args,
+                        exampleEnv(installed()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(readFileBytes(out.path() + "/screen.png") ==
+              readFileBytes(DOORMAN_SOURCE_DIR "/docs/example-screen.png"))
+      << "not the README's picture";
 }
 
 TEST(PackageTest, InstalledToolsTellTheProjectVersion) {
-  bool any = false;
-  for (const char* tool : {"doorman-check", "doorman-preview"}) {
-    const std::string program = installed().path(std::string("bin/") + tool);
-    if (!fs::exists(program)) continue;
-    any = true;
-    RunResult r = runTool(program, {"--version"});
+  for (const std::string& tool : names(installed().path("bin"))) {
+    if (tool == "doorman") continue;  // the door prints nothing
+    RunResult r = runTool(installed().path("bin/" + tool), {"--version"});
     EXPECT_EQ(r.status, 0) << tool;
     EXPECT_NE(r.out.find(DOORMAN_VERSION), std::string::npos)
         << tool << ": " << r.out;
   }
-  if (!any) GTEST_SKIP() << "no tool in this build";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "serial/caller_link.h"
+#include "serial/connect_kind.h"
 #include "serial/line_value.h"
 
 namespace doorman {
@@ -44,10 +45,10 @@ LinkCheck checkLink(const Environment& env, const LineRequest& request) {
   switch (value.kind) {
     case LineKind::kStdio:
     case LineKind::kDescriptor:
-    case LineKind::kTcp:
+    case LineKind::kConnection:
       check.kind = value.kind == LineKind::kStdio        ? "stdio"
                    : value.kind == LineKind::kDescriptor ? "descriptor"
-                                                         : "tcp";
+                                                         : value.connect->name;
       check.usable = true;
       return check;
     case LineKind::kUnusable:

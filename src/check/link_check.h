@@ -3,7 +3,8 @@
 // file names, else /dev/ttyS<n-1>), and a line it cannot open or set up has
 // no carrier, so the display stops at the first line sent. A device is only
 // looked at (it exists, it is a terminal); opening one could raise its modem
-// lines. stdio, fd:N and tcp: are described, not used.
+// lines. stdio, fd:N and the kinds the door connects to (tcp:, unix:) are
+// described, not used.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@
 namespace doorman {
 
 struct LinkCheck {
-  // "device", "stdio", "descriptor", "tcp" or "unusable".
+  // "device", "stdio", "descriptor", "unusable", or the name of a kind the
+  // door connects to ("tcp", "unix").
   std::string kind;
   std::string line;    // the value as set (or the default device)
   std::string description;  // the line in plain words

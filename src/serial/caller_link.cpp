@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "door/failure.h"
+#include "serial/connect_kind.h"
 #include "serial/line_wait.h"
 
 namespace doorman {
@@ -25,12 +26,6 @@ constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
 constexpr std::size_t kStreamGather = 64 * 1024;  // on a socket or pipe  // on a socket or pipe  // on a socket or pipe
 constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
-
-long long monotonicMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 
 // --- The termios layer: each function is a call or two on the device. ---
 
@@ -172,9 +167,9 @@ void CallerLink::open(const LineRequest& request) {
       if (claim_) *claim_ = ConsoleClaim::kBesideTheLine;
       openChannel(adoptDescriptor(line.descriptor));
       break;
-    case LineKind::kTcp:
+    case LineKind::kConnection:
       if (claim_) *claim_ = ConsoleClaim::kBesideTheLine;
-      openChannel(connectTcp(line.host, line.port, stop_));
+      openChannel(line.connect->connect(line, stop_));
       break;
     case LineKind::kUnusable:
       break;

@@ -1,9 +1,6 @@
 #include "serial/line_channel.h"
 
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,53 +10,11 @@
 #include <cerrno>
 #include <string>
 
-#include "serial/address_lookup.h"
-
 namespace doorman {
 
 namespace {
 
-constexpr int kConnectMs = 5000;  // the lookup, then all addresses together
 constexpr int kFlags = MSG_DONTWAIT | MSG_NOSIGNAL;
-
-long long monotonicMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-// One attempt on one address until `deadline`; the socket or -1.
-int connectOne(const addrinfo& a, long long deadline, const StopSignal& stop) {
-  const int fd = ::socket(a.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          0);
-  if (fd < 0) return -1;
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } guard{fd};
-  if (::connect(fd, a.ai_addr, a.ai_addrlen) != 0) {
-    if (errno != EINPROGRESS) return -1;
-    pollfd p{fd, POLLOUT, 0};
-    const long long left = deadline - monotonicMs();
-    if (left <= 0 || waitFor(stop, &p, 1, static_cast<int>(left)) == 0) {
-      return -1;
-    }
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 ||
-        error != 0) {
-      return -1;
-    }
-  }
-  // The door gathers its sends itself; the prompt must not wait for an
-  // acknowledgement.
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  guard.fd = -1;
-  return fd;
-}
 
 }  // namespace
 
@@ -95,15 +50,46 @@ bool sameTerminal(const Channel& a, const Channel& b) {
          ::fstat(b.fd, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-Channel connectTcp(const std::string& host, int port, const StopSignal& stop) {
-  const long long deadline = monotonicMs() + kConnectMs;
-  const AddressList found = lookUpAddresses(host, port, kConnectMs, stop);
-  for (const addrinfo* a = found.get(); a != nullptr; a = a->ai_next) {
-    stop.check();
-    const int fd = connectOne(*a, deadline, stop);
-    if (fd >= 0) return {fd, true, true, false};
+long long monotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+int connectStream(const sockaddr* address, socklen_t size, long long deadline,
+                  const StopSignal& stop) {
+  const int fd = ::socket(address->sa_family,
+                          SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd < 0) return;
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+    }
+  } guard{fd};
+  if (::connect(fd, address, size) != 0) {
+    if (errno != EINPROGRESS) return -1;
+    pollfd p{fd, POLLOUT, 0};
+    const long long left = deadline - monotonicMs();
+    if (left <= 0 || waitFor(stop, &p, 1, static_cast<int>(left)) == 0) {
+      errno = ETIMEDOUT;
+      return -1;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+      return -1;
+    }
+    if (error != 0) {
+      errno = error;
+      return -1;
+    }
   }
-  return {};
+  guard.fd = -1;
+  return fd;
 }
 
 void releaseChannel(Channel& c) {

@@ -1,12 +1,13 @@
 // The descriptors of the caller's line other than a device the door opens
 // by path: the door's standard input and output, an inherited descriptor,
-// and a TCP connection the door opens. The door never changes what it
+// and a connection the door opens (connect_kind.h). The door never changes what it
 // shares with the host: an inherited socket is used as it is (every call
 // is non-blocking by its flags, MSG_NOSIGNAL, never shutdown); any other
 // inherited descriptor is opened again through /proc/self/fd, which gives
 // the door an open file of its own whose O_NONBLOCK it may set.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,10 +36,18 @@ Channel adoptDescriptor(int fd);
 // Whether two channels reach the same terminal.
 bool sameTerminal(const Channel& a, const Channel& b);
 
-// A TCP connection to `host` (a numeric address or a name) and `port`,
-// within a few seconds; none when it is refused or takes too long. Throws
-// HostStop when the host stops the door meanwhile.
-Channel connectTcp(const std::string& host, int port, const StopSignal& stop);
+// The longest the door waits for a connection it opens, a name's lookup
+// included.
+constexpr int kConnectMs = 5000;
+
+// Milliseconds on the monotonic clock.
+long long monotonicMs();
+
+// A non-blocking stream socket connected to `address` by `deadline`
+// (monotonicMs): the descriptor, or -1 with errno set (ETIMEDOUT when the
+// time ran out). Throws HostStop when the host stops the door meanwhile.
+int connectStream(const sockaddr* address, socklen_t size, long long deadline,
+                  const StopSignal& stop);
 
 // Closes the door's own descriptor; an inherited one stays as it is. A
 // connection the door opened is read empty first, so that closing it

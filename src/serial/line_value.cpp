@@ -5,13 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "serial/connect_kind.h"
+
 namespace doorman {
 
 namespace {
 
 constexpr std::string_view kStdio = "stdio";
 constexpr std::string_view kFd = "fd:";
-constexpr std::string_view kTcp = "tcp:";
 
 LineValue unusable(std::string problem) {
   LineValue line;
@@ -19,20 +20,7 @@ LineValue unusable(std::string problem) {
   return line;
 }
 
-std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
-}
-
-// A whole number of decimal digits only, within [low, high].
-bool wholeNumber(std::string_view text, long long low, long long high,
-                 long long& value) {
-  if (text.empty() || text.size() > 12) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value >= low && value <= high;
-}
+std::string quoted(std::string_view text) { return inQuotes(text); }
 
 // Takes ",telnet", ",utf8" and ",pace[=N]" off the end of `value`. For a
 // path the words it does not know stay part of the path; for the other
@@ -69,7 +57,8 @@ bool takeOptions(std::string_view& value, LineValue& line, bool strict,
 }
 
 bool isKeyword(std::string_view head) {
-  return head == kStdio || head.starts_with(kFd) || head.starts_with(kTcp);
+  return head == kStdio || head.starts_with(kFd) ||
+         connectKindOf(head) != nullptr;
 }
 
 void parseDescriptor(std::string_view number, LineValue& line) {
@@ -88,60 +77,33 @@ void parseDescriptor(std::string_view number, LineValue& line) {
   }
 }
 
-void parseTcp(std::string_view address, LineValue& line) {
-  std::string_view host;
-  std::string_view port;
-  if (address.starts_with('[')) {
-    const std::size_t close = address.find(']');
-    if (close == std::string_view::npos) {
-      line = unusable("the IPv6 address has no closing bracket");
-      return;
-    }
-    host = address.substr(1, close - 1);
-    const std::string_view rest = address.substr(close + 1);
-    if (!rest.starts_with(':')) {
-      line = unusable("no port after the address (tcp:HOST:PORT)");
-      return;
-    }
-    port = rest.substr(1);
-  } else {
-    const std::size_t colon = address.find(':');
-    if (colon == std::string_view::npos) {
-      line = unusable("no port after the host (tcp:HOST:PORT)");
-      return;
-    }
-    host = address.substr(0, colon);
-    port = address.substr(colon + 1);
-    if (port.find(':') != std::string_view::npos) {
-      line = unusable("an IPv6 address goes in brackets (tcp:[::1]:PORT)");
-      return;
-    }
-  }
-  if (host.empty()) {
-    line = unusable("no host before the port (tcp:HOST:PORT)");
+void parseConnection(const ConnectKind& kind, std::string_view text,
+                     LineValue& line) {
+  std::string problem = kind.parse(text, line);
+  if (!problem.empty()) {
+    line = unusable(std::move(problem));
     return;
   }
-  for (const char c : host) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == '[' || c == ']' ||
-        c == '/') {
-      line = unusable("the host " + quoted(host) +
-                      " holds a character no host name has");
-      return;
-    }
-  }
-  long long n = 0;
-  if (!wholeNumber(port, 1, 65535, n)) {
-    line = unusable(port.empty()
-                        ? "no port after the host (tcp:HOST:PORT)"
-                        : quoted(port) + " is not a port from 1 to 65535");
-    return;
-  }
-  line.kind = LineKind::kTcp;
-  line.host = std::string(host);
-  line.port = static_cast<int>(n);
+  line.kind = LineKind::kConnection;
+  line.connect = &kind;
 }
 
 }  // namespace
+
+std::string inQuotes(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// A whole number of decimal digits only, within [low, high].
+bool wholeNumber(std::string_view text, long long low, long long high,
+                 long long& value) {
+  if (text.empty() || text.size() > 12) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value >= low && value <= high;
+}
 
 LineValue parseLineValue(std::string_view value) {
   LineValue line;
@@ -156,8 +118,8 @@ LineValue parseLineValue(std::string_view value) {
     line.kind = LineKind::kStdio;
   } else if (rest.starts_with(kFd)) {
     parseDescriptor(rest.substr(kFd.size()), line);
-  } else if (rest.starts_with(kTcp)) {
-    parseTcp(rest.substr(kTcp.size()), line);
+  } else if (const ConnectKind* kind = connectKindOf(rest)) {
+    parseConnection(*kind, rest.substr(kind->prefix.size()), line);
   } else {
     line.kind = LineKind::kDevice;
     line.device = std::string(rest);
@@ -177,12 +139,9 @@ std::string describeLineValue(const LineValue& line) {
     case LineKind::kDescriptor:
       text = "the inherited descriptor " + std::to_string(line.descriptor);
       break;
-    case LineKind::kTcp: {
-      const bool v6 = line.host.find(':') != std::string::npos;
-      text = "a TCP connection to " + (v6 ? "[" + line.host + "]" : line.host) +
-             " port " + std::to_string(line.port);
+    case LineKind::kConnection:
+      text = line.connect->describe(line);
       break;
-    }
     case LineKind::kUnusable:
       return "unusable (no carrier): " + line.problem;
   }

@@ -36,12 +36,7 @@ PaceWord takePaceWord(std::string_view word, PaceOption& pace,
       return PaceWord::kBad;
     }
     long long n = 0;
-    bool digits = rest.size() <= 12;
-    for (const char c : rest) {
-      digits = digits && c >= '0' && c <= '9';
-      if (digits) n = n * 10 + (c - '0');
-    }
-    if (!digits || !inRange(n)) {
+    if (!wholeNumber(rest, kLowestPace, kHighestPace, n)) {
       problem = "\"" + std::string(rest) + "\" after pace= is not " +
                 rangeWords();
       return PaceWord::kBad;
