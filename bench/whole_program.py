@@ -9,14 +9,15 @@ that failed, a pseudo-terminal that went quiet).
 
 usage: whole_program.py BUILD_DIR [SECTION...]
 
-With SECTION names (micro, startup, big, pty, idle, many, telnet, sockets)
-only those run.
+With SECTION names (micro, startup, big, pty, idle, many, telnet, sockets,
+pace) only those run.
 """
 
 import os
 import resource
 import select
 import shutil
+import signal
 import socket
 import statistics
 import subprocess
@@ -106,6 +107,17 @@ BUDGETS = {
         "time from a key to that door's next output on sockets, worst of 200",
         "< 60 ms", lambda seconds: seconds < 0.060,
         "as on pseudo-terminals: a key ends a pause at once"),
+    "pace.time": Budget(
+        "a 64 KiB screen on fd:3,pace at 115,200 bit/s, start to the last "
+        "byte, less start-up, against its line time",
+        "within 2 %", lambda pct: abs(pct) <= 2.0,
+        "a paced screen must arrive as a modem line would deliver it: "
+        "never sooner, and not noticeably later"),
+    "pace.cpu": Budget(
+        "processor time of the door over that run",
+        "< 1 %", lambda pct: pct < 1.0,
+        "a door that sends slowly must sleep between its slices, like one "
+        "that waits"),
 }
 
 
@@ -798,9 +810,65 @@ def telnet_throughput(build, base, door, report):
                   "door / cat, lines dense in 0xFF")
 
 
+def paced(build, base, door, report):
+    heading("8. a 64 KiB screen on fd:3,pace at 115,200 bit/s")
+    speed = 115200
+    # 819 lines of 78 bytes and one of 14, each sent with LF CR: 65,536.
+    texts = [(b"%04d " % i) + b"-" * 73 for i in range(819)]
+    texts.append(b"the last line.")
+    display = b"".join(t + b"\r\n" for t in texts)
+    sent = b"".join(t + b"\n\r" for t in texts)
+    if len(sent) != 65536:
+        raise Broken("the paced screen is %d bytes, not 65536" % len(sent))
+    line_seconds = len(sent) * 10 / speed
+    # ,pace takes the drop file's connection speed.
+    tree = Tree(base, "pace", drop_file(1, speed, 0), display)
+    first = []  # the first read: its time and size
+
+    def seen(data):
+        if not first:
+            first.append((time.perf_counter(), len(data)))
+        return len(data) >= len(sent)
+
+    line = SocketLine()
+    try:
+        start = time.perf_counter()
+        pid = spawn([door] + DOOR_ARGS, tree.env("fd:3,pace"),
+                    inherit=[(line.door_end, 3)])
+        line.handed()
+        data, last = line.read_until(seen, line_seconds + 30)
+        _, wakeups = sched(pid)
+        # The door is in its drain wait now (7 s at this speed): the host's
+        # stop ends it at once.
+        os.kill(pid, signal.SIGTERM)
+        usage = reap(pid, "the paced door")
+        end = time.perf_counter()
+    finally:
+        line.close()
+    if bytes(data) != sent:
+        raise Broken("the paced door sent other bytes than expected")
+    # Start-up: to the first byte, less the line time of the first read.
+    first_at, first_size = first[0]
+    startup = first_at - start - first_size * 10 / speed
+    paced_seconds = last - start - startup
+    deviation = 100.0 * (paced_seconds / line_seconds - 1)
+    cpu_pct = cpu_percent(usage, end - start)
+    report.figure("line time of 65,536 bytes at 10 bits a byte",
+                  "%.3f s" % line_seconds)
+    report.figure("start to the last byte read",
+                  "%.3f s  (start-up %.1f ms)" % (last - start, 1e3 * startup))
+    report.budget("pace.time", "start to last byte, less start-up",
+                  "%.3f s  (%+.2f %%)" % (paced_seconds, deviation), deviation)
+    report.figure("wake-ups per second of line time",
+                  "%.0f" % (wakeups / line_seconds))
+    report.budget("pace.cpu", "door's processor time over the run",
+                  "%.3f %% of a core" % cpu_pct, cpu_pct)
+
+
 SECTIONS = [("micro", micro), ("startup", startup), ("big", big_local),
             ("pty", pty_throughput), ("idle", idle_cpu), ("many", many_doors),
-            ("telnet", telnet_throughput), ("sockets", many_sockets)]
+            ("telnet", telnet_throughput), ("sockets", many_sockets),
+            ("pace", paced)]
 
 
 def main():

@@ -2,8 +2,10 @@
 //
 // Properties: a value is unusable exactly when it says why; every value
 // has a description; a descriptor is 3 or more, a port 1 to 65535 and a
-// Unix socket's path 1 to 107 bytes without NUL; a usable value written
-// back in its plain form parses to the same value.
+// Unix socket's path 1 to 107 bytes without NUL and a pace's own speed 50
+// to 4,000,000 bit/s; a usable value written back in its plain form parses
+// to the same value; settling ",pace" on a speed in range paces at that
+// speed, and on one outside makes the value unusable.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,9 @@ std::string written(const LineValue& v) {
   }
   if (v.utf8) text += ",utf8";
   if (v.telnet) text += ",telnet";
+  if (v.pace.on) {
+    text += v.pace.speed == 0 ? ",pace" : ",pace=" + std::to_string(v.pace.speed);
+  }
   return text;
 }
 
@@ -58,6 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(!v.address.empty() && v.address.size() <= 107);
     FUZZ_CHECK(v.address.find('\0') == std::string::npos);
   }
+  FUZZ_CHECK(!v.pace.fromConnection);
+  if (v.pace.on && v.pace.speed != 0) {
+    FUZZ_CHECK(v.pace.speed >= kLowestPace && v.pace.speed <= kHighestPace);
+  }
   FUZZ_CHECK(parseLineValue(written(v)) == v);
+  // The connection speed: the text's length, sometimes out of range.
+  const std::int32_t linkSpeed = static_cast<std::int32_t>(size) * 4000 - 200;
+  LineValue settled = v;
+  settlePace(settled, linkSpeed);
+  if (!v.pace.on || v.pace.speed != 0) {
+    FUZZ_CHECK(settled == v);
+  } else if (linkSpeed >= kLowestPace && linkSpeed <= kHighestPace) {
+    FUZZ_CHECK(settled.kind == v.kind && settled.pace.speed == linkSpeed &&
+               settled.pace.fromConnection);
+  } else {
+    FUZZ_CHECK(settled.kind == LineKind::kUnusable && !settled.problem.empty());
+  }
   return 0;
 }

@@ -21,7 +21,7 @@ using namespace std::string_literals;
 
 const std::string kPrompt = "Press any key to continue!";
 
-enum class Line { kLocal, kPty, kNoDevice, kStdio, kUnusable };
+enum class Line { kLocal, kPty, kNoDevice, kStdio, kUnusable, kPacedStdio };
 
 // DOORMAN_COM1 for the run, other than a pseudo-terminal's.
 std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
@@ -29,6 +29,7 @@ std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
     case Line::kNoDevice: return door.root.path() + "/no-such-port";
     case Line::kStdio: return "stdio";
     case Line::kUnusable: return "fd:abc";
+    case Line::kPacedStdio: return "stdio,pace";
     default: return std::nullopt;
   }
 }
@@ -230,6 +231,18 @@ const std::vector<Case>& cases() {
       {"a drop file the door does not read",
        [](DoorFixture& d) { d.dropFileSetting = "CHAIN.TXT"; },
        Line::kLocal, "nothing", std::nullopt},
+      {"stdio,pace with a speed of 0 on DOOR32.SYS line 3",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.baud = "0"}.file());
+         d.display("25.ans", "file 25.ans\r\n");
+       },
+       Line::kPacedStdio, "nothing"},
+      {"stdio,pace on DOOR32.SYS line 3",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.baud = "4000000"}.file());
+         d.display("25.ans", "file 25.ans\r\nand more\r\n");
+       },
+       Line::kPacedStdio, "whole"},
       {"remote caller, an e-mail address ends the display",
        [](DoorFixture& d) {
          remoteDrop(d);
@@ -267,10 +280,11 @@ DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses) {
     options.env.push_back("DOORMAN_COM1=" + *value);
   }
   // The caller on standard input and output stays connected.
-  if (s.line == Line::kStdio) options.inputOpen = true;
+  const bool stdio = s.line == Line::kStdio || s.line == Line::kPacedStdio;
+  if (stdio) options.inputOpen = true;
   const RunResult r = runDoorman(options);
   EXPECT_EQ(r.status, 0);
-  if (s.line == Line::kStdio) {
+  if (stdio) {
     saw.sent = r.out;
     saw.linesShown = occurrences(r.out, "\n\r");
     return saw;
@@ -351,6 +365,15 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     }
     if (std::string(s.verdict) == "partial") {
       EXPECT_TRUE(report["endsAtLine"].is_number());
+    }
+    if (s.line == Line::kPacedStdio && report["link"]["usable"] == true) {
+      // The pace's bytes are the door's: plain, so as many as it sent.
+      const json& pace = report["link"]["pace"];
+      EXPECT_EQ(pace["source"], "connection speed");
+      EXPECT_EQ(pace["where"], "DOOR32.SYS line 3");
+      EXPECT_EQ(pace["bytes"].get<std::size_t>(), saw.sent.size());
+      EXPECT_DOUBLE_EQ(pace["seconds"].get<double>(),
+                       saw.sent.size() * 10.0 / pace["speed"].get<double>());
     }
   }
 }

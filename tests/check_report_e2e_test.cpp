@@ -93,6 +93,20 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
          d.display("25.ans", "Hi @FIRST@@LAST@\r\n");
        },
        {"DOORMAN_COM1=stdio,telnet"}},
+      // The pace's time counts the bytes as UTF-8 puts them on the line.
+      {"paced.txt", 0,
+       [](DoorFixture& d) {
+         d.drop(dropFile("25", "Y", "1", "2400", "19200"));
+         d.users(userFile(25, "JOHN SMITH", "JS"));
+         d.display("25.ans", "\xc9\xcd\xbb @USER@\r\n\xb0\xb1\xb2\r\n");
+       },
+       {"DOORMAN_COM1=fd:5,utf8,pace"}},
+      {"paced-no-speed.txt", 1,
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.baud = "0"}.file());
+         d.display("25.ans", "Hi @FIRST@\r\n");
+       },
+       {"DOORMAN_COM1=fd:5,pace,telnet"}},
       // The reason names the missing display file, not the drop file.
       {"door32-no-display.txt", 1,
        [](DoorFixture& d) { d.door32(Door32Lines{.commType = "0"}.file()); }},

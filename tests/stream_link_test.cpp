@@ -128,5 +128,34 @@ TEST(StreamLink, ACallerWhoReadsNothingDoesNotHoldThePause) {
   guard.join();
 }
 
+// ",pace" on a socket: no runs, each send back only once its bytes are on
+// the line at the drop file's connection speed, and no carrier when that
+// speed is 0.
+TEST(StreamLink, APacedLineSendsAtTheConnectionSpeed) {
+  SocketPair pair;
+  StopSignal stop;
+  CallerLink link(pair.environment(",pace,telnet"), stop);
+  link.open({1, 9600, false, "", 96000});
+  link.setCarrierWatch(1);
+  EXPECT_FALSE(link.takesRuns());
+  const auto started = std::chrono::steady_clock::now();
+  link.send(std::string(960, '\xff'));  // 1920 bytes on the wire: 200 ms
+  EXPECT_GE(std::chrono::steady_clock::now() - started,
+            std::chrono::milliseconds(200));
+  std::string got(4096, '\0');
+  ASSERT_EQ(::recv(pair.caller, got.data(), got.size(), MSG_DONTWAIT), 1920)
+      << "all of it is on the line when send returns";
+  ::close(pair.caller);
+  pair.caller = -1;
+  EXPECT_THROW(link.send(std::string(960, 'x')), CarrierLost);
+  link.close();
+
+  SocketPair other;
+  CallerLink unknown(other.environment(",pace"), stop);
+  unknown.open({1, 0, false, "", 0});
+  unknown.setCarrierWatch(1);
+  EXPECT_THROW(unknown.send("x"), CarrierLost);
+}
+
 }  // namespace
 }  // namespace doorman

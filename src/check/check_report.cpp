@@ -193,6 +193,26 @@ void addFileFindings(CheckReport& report, const FileFacts& facts) {
   }
 }
 
+// Where ",pace" takes its speed from: its own N, or the drop file's line
+// that gives the connection speed.
+std::string paceWhere(const CheckReport& report, const RunTrace& trace) {
+  const PaceOption& pace = report.link->pace;
+  if (!pace.fromConnection) return "pace=" + std::to_string(pace.speed);
+  const bool door32 = report.drop && report.drop->name == "DOOR32.SYS";
+  const bool locked = !door32 && trace.drop && trace.drop->baudRate <= 0;
+  const std::string name = door32   ? "baudRate"
+                           : locked ? "locked speed"
+                                    : "connection speed";
+  long line = door32 ? 3 : locked ? 14 : 13;
+  if (report.drop) {
+    for (const DropValueReport& value : report.drop->values) {
+      if (value.name == name) line = value.line;
+    }
+  }
+  return (door32 ? "DOOR32.SYS" : "ZARNEX.SYS") + std::string(" line ") +
+         std::to_string(line);
+}
+
 // Why nothing of the display is reached, from how far the run got.
 std::string earlyReason(const CheckReport& report, const RunTrace& trace,
                         const RunSummary& summary) {
@@ -362,6 +382,16 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   if (trace.link) {
     report.request = trace.link;
     report.link = checkLink(env, *trace.link);
+    if (report.link->usable && report.link->pace.on) {
+      PaceReport pace;
+      pace.speed = report.link->pace.speed;
+      pace.fromConnection = report.link->pace.fromConnection;
+      pace.where = paceWhere(report, trace);
+      pace.bytes = run.wireSize;
+      pace.seconds = static_cast<double>(pace.bytes) * 10.0 / pace.speed;
+      pace.device = report.link->kind == "device";
+      report.pace = pace;
+    }
   }
   if (trace.drain && trace.drain->seconds) {
     report.drainEstimate = *trace.drain->seconds;

@@ -61,6 +61,17 @@ struct Finding {
   std::string message;
 };
 
+// How ",pace" sends the screen: at what speed, from where, and how long
+// the bytes the caller gets take on the line at it.
+struct PaceReport {
+  std::int32_t speed = 0;
+  bool fromConnection = false;  // else the option's own N
+  std::string where;  // "pace=9600", or the drop file's line
+  std::uint64_t bytes = 0;  // as they go on the line, coded
+  double seconds = 0;
+  bool device = false;  // a device: its modem lines, if any, pace it instead
+};
+
 struct CheckReport {
   std::string commandLine;  // as the door takes it
   std::string dropFileName;  // the drop file the run asks for; empty: none
@@ -74,6 +85,7 @@ struct CheckReport {
   bool local = false;
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;
+  std::optional<PaceReport> pace;
   std::optional<int> drainSeconds;  // the wait the door would make
   std::optional<int> drainEstimate;  // the file's size over the speed
   std::optional<double> sendSeconds;  // for the bytes below

@@ -38,8 +38,10 @@ LinkCheck checkLink(const Environment& env, const LineRequest& request) {
                  : request.hostLine.empty() ? "default"
                                             : "drop file";
   check.line = portDevice(env, request.commPort, request.hostLine);
-  const LineValue value = parseLineValue(check.line);
+  LineValue value = parseLineValue(check.line);
+  settlePace(value, request.linkSpeed);
   check.description = describeLineValue(value);
+  check.pace = value.pace;
   switch (value.kind) {
     case LineKind::kStdio:
     case LineKind::kDescriptor:

@@ -11,6 +11,7 @@
 
 #include "door/io/serial_link.h"
 #include "platform/environment.h"
+#include "serial/pace_option.h"
 
 namespace doorman {
 
@@ -24,6 +25,7 @@ struct LinkCheck {
   bool usable = false;  // as far as can be told without opening it
   bool checked = false;  // a device looked at; the others are not tried
   std::string problem;  // plain words; empty when usable
+  PaceOption pace;  // ",pace" with the connection speed put in
 };
 
 LinkCheck checkLink(const Environment& env, const LineRequest& request);

@@ -57,6 +57,15 @@ ordered_json user(const CheckReport& r) {
   return j;
 }
 
+ordered_json pace(const CheckReport& r) {
+  if (!r.pace) return nullptr;
+  return {{"speed", r.pace->speed},
+          {"source", r.pace->fromConnection ? "connection speed" : "option"},
+          {"where", r.pace->where},
+          {"bytes", r.pace->bytes},
+          {"seconds", r.pace->seconds}};
+}
+
 ordered_json link(const CheckReport& r) {
   if (r.local) return {{"kind", "local"}};
   if (!r.link || !r.request) return nullptr;
@@ -69,7 +78,8 @@ ordered_json link(const CheckReport& r) {
           {"flowControl", r.request->ctsFlow},
           {"usable", r.link->usable},
           {"checked", r.link->checked},
-          {"problem", r.link->problem}};
+          {"problem", r.link->problem},
+          {"pace", pace(r)}};
 }
 
 ordered_json findings(const CheckReport& r) {

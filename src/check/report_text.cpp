@@ -167,6 +167,20 @@ void link(Writer& w, const CheckReport& r) {
              : std::string("the rate is left as it is"));
   w.line(r.request->ctsFlow ? "hardware flow control (RTS/CTS)"
                             : "no flow control");
+  if (r.pace) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", r.pace->seconds);
+    w.line("paced at " + std::to_string(r.pace->speed) + " bit/s (" +
+           (r.pace->fromConnection ? "the connection speed, " +
+                                         r.pace->where
+                                   : "the option " + r.pace->where) +
+           "): the " + std::to_string(r.pace->bytes) +
+           " bytes on the line take " + seconds + " s");
+    if (r.pace->device) {
+      w.line("(a device with modem lines paces itself, and there the option "
+             "changes nothing; a pseudo-terminal has none and is paced)");
+    }
+  }
   if (!l.usable) w.problem(l.problem);
 }
 

@@ -55,7 +55,8 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
 
   if (state.drop.commPort > 0) {
     const LineRequest request{state.drop.commPort, state.drop.portSpeed,
-                              state.drop.ctsFlow, state.drop.hostLine};
+                              state.drop.ctsFlow, state.drop.hostLine,
+                              state.drop.linkSpeed};
     if (observer) observer->linkRequested(request);
     p.link.open(request);
     state.linkOpened = true;

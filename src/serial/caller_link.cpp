@@ -15,6 +15,7 @@
 
 #include "door/failure.h"
 #include "serial/connect_kind.h"
+#include "serial/line_wait.h"
 
 namespace doorman {
 
@@ -144,8 +145,9 @@ CallerLink::~CallerLink() { close(); }
 
 void CallerLink::open(const LineRequest& request) {
   close();
-  const LineValue line = parseLineValue(
+  LineValue line = parseLineValue(
       portDevice(env_, request.commPort, request.hostLine));
+  settlePace(line, request.linkSpeed);
   coding_ = {line.utf8, line.telnet};
   device_ = line.kind == LineKind::kDevice;
   // The claim stays for the run: a stdio line that cannot be used is still
@@ -187,6 +189,7 @@ void CallerLink::open(const LineRequest& request) {
   gather_ = stream_ ? kStreamGather : kGather;
   if (modemLines_) raiseDtrRts(in_.fd);
   if (held_[0].fd >= 0) rate_ = portRate(in_.fd).output;
+  if (line.pace.on && !modemLines_) pacer_.emplace(line.pace.speed, coding_);
 }
 
 void CallerLink::openChannel(Channel channel) {
@@ -247,6 +250,10 @@ void CallerLink::send(std::string_view bytes) {
   if (bytes.empty()) return;
   watchCarrier();
   if (!in_.ok()) return;
+  if (pacer_) {
+    pacer_->send(bytes, *this);
+    return;
+  }
   if (!modemLines_) {
     // Nothing paces a pseudo-terminal, a socket or a pipe: lines are
     // gathered and written together, which costs the kernel far less than
@@ -274,7 +281,7 @@ void CallerLink::send(std::string_view bytes) {
 }
 
 void CallerLink::sendLines(std::string_view lines) {
-  if (modemLines_) {
+  if (modemLines_ || pacer_) {
     SerialLink::sendLines(lines);  // paced line by line
     return;
   }
@@ -353,6 +360,20 @@ void CallerLink::drain() {
   }
 }
 
+std::int64_t CallerLink::nowUs() { return steadyMicroseconds(); }
+
+void CallerLink::write(std::string_view bytes) { writeAll(bytes); }
+
+void CallerLink::sleepUntil(std::int64_t untilUs) {
+  // A line already hung up would wake the sleep at once: it sleeps the
+  // time instead.
+  const Channel none;
+  if (!sleepOnLine(stop_, lost_ ? none : in_, lost_ ? none : out_, untilUs)) {
+    lost_ = true;
+  }
+  watchCarrier();
+}
+
 bool CallerLink::fill() {
   while (head_ == tail_) {
     head_ = tail_ = 0;
@@ -427,6 +448,7 @@ void CallerLink::close() {
   stream_ = false;
   head_ = tail_ = 0;
   rate_ = 0;
+  pacer_.reset();
   telnet_ = {};
 }
 

@@ -21,11 +21,15 @@
 // a pause gives up when the pause's time is over.
 //
 // With ",utf8" and ",telnet" the bytes are coded as line_coding.h says, and
-// on telnet the received bytes go through TelnetReceiver.
+// on telnet the received bytes go through TelnetReceiver. With ",pace" a
+// line without modem lines is paced by line_pacer.h as a device is by its
+// hardware: nothing is gathered, and send returns once the bytes are on
+// the line.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +39,7 @@
 #include "platform/stop_signal.h"
 #include "serial/line_channel.h"
 #include "serial/line_coding.h"
+#include "serial/line_pacer.h"
 #include "serial/line_value.h"
 #include "serial/port_rate.h"
 #include "serial/telnet_filter.h"
@@ -47,7 +52,7 @@ namespace doorman {
 std::string portDevice(const Environment& env, int commPort,
                        const std::string& hostLine = {});
 
-class CallerLink : public SerialLink {
+class CallerLink : public SerialLink, private PaceLine {
  public:
   // `claim`, when given, tells the local console what the run's line
   // takes of it; open sets it.
@@ -60,7 +65,9 @@ class CallerLink : public SerialLink {
   void open(const LineRequest& request) override;
   void setCarrierWatch(int mode) override;
   void send(std::string_view bytes) override;
-  bool takesRuns() const override { return in_.ok() && !modemLines_; }
+  bool takesRuns() const override {
+    return in_.ok() && !modemLines_ && !pacer_;
+  }
   void sendLines(std::string_view lines) override;
   void flush() override;
   bool poll(int waitMs) override;
@@ -85,6 +92,10 @@ class CallerLink : public SerialLink {
   void writePending(int limitMs = -1);
   std::size_t writeAll(std::string_view bytes, int limitMs = -1);
   void drain();
+  // PaceLine, for the pacer.
+  std::int64_t nowUs() override;
+  void write(std::string_view bytes) override;
+  void sleepUntil(std::int64_t untilUs) override;
 
   Environment env_;
   const StopSignal& stop_;
@@ -102,6 +113,7 @@ class CallerLink : public SerialLink {
   int savedLines_ = 0;
   std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
   LineCoding coding_;
+  std::optional<LinePacer> pacer_;  // ",pace" on a line without modem lines
   TelnetReceiver telnet_;
   std::string pending_;  // sent, not yet written
   unsigned char buffer_[4096] = {};

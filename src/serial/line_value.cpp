@@ -22,15 +22,21 @@ LineValue unusable(std::string problem) {
 
 std::string quoted(std::string_view text) { return inQuotes(text); }
 
-// Takes ",telnet" and ",utf8" off the end of `value`. For a path the
-// words it does not know stay part of the path; for the other kinds they
-// make the value unusable.
+// Takes ",telnet", ",utf8" and ",pace[=N]" off the end of `value`. For a
+// path the words it does not know stay part of the path; for the other
+// kinds they make the value unusable.
 bool takeOptions(std::string_view& value, LineValue& line, bool strict,
                  std::string& problem) {
   for (;;) {
     const std::size_t comma = value.rfind(',');
     if (comma == std::string_view::npos) return true;
     const std::string_view word = value.substr(comma + 1);
+    const PaceWord pace = takePaceWord(word, line.pace, problem);
+    if (pace == PaceWord::kBad) return false;
+    if (pace == PaceWord::kTaken) {
+      value = value.substr(0, comma);
+      continue;
+    }
     bool* flag = word == "telnet" ? &line.telnet
                  : word == "utf8" ? &line.utf8
                                   : nullptr;
@@ -38,7 +44,7 @@ bool takeOptions(std::string_view& value, LineValue& line, bool strict,
       if (!strict) return true;
       problem = word.empty() ? "an empty option after a comma"
                              : "unknown option " + quoted(word) +
-                                   " (known: telnet, utf8)";
+                                   " (known: telnet, utf8, pace)";
       return false;
     }
     if (*flag) {
@@ -141,6 +147,7 @@ std::string describeLineValue(const LineValue& line) {
   }
   if (line.telnet) text += ", telnet";
   if (line.utf8) text += ", UTF-8 for the PC's high bytes";
+  text += describePace(line.pace);
   return text;
 }
 

@@ -12,13 +12,16 @@
 // The kinds the door connects to (tcp:, unix:) are listed in
 // connect_kind.h, each with a file pair of its own.
 //
-// Each may end in ",telnet" and/or ",utf8", in either order. A value that
-// cannot be used parses as kUnusable with the reason in plain words; the
-// link treats it as a line with no carrier.
+// Each may end in ",telnet", ",utf8" and ",pace" or ",pace=N"
+// (pace_option.h), in any order. A value that cannot be used parses as
+// kUnusable with the reason in plain words; the link treats it as a line
+// with no carrier.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "serial/pace_option.h"
 
 namespace doorman {
 
@@ -35,6 +38,7 @@ struct LineValue {
   int port = 0;         // kConnection: a TCP port, 1 to 65535
   bool telnet = false;  // the bytes on the line are telnet
   bool utf8 = false;    // high bytes go out as UTF-8 of their PC glyph
+  PaceOption pace;      // sent no faster than a modem line at a speed
   std::string problem;  // kUnusable: why
   bool operator==(const LineValue&) const = default;
 };

@@ -8,6 +8,9 @@
 #include "door/door32_file.h"
 #include "door/door_driver.h"
 #include "platform/host_files.h"
+#include "serial/caller_link.h"
+#include "serial/line_coding.h"
+#include "serial/line_value.h"
 #include "tools/memory_input.h"
 
 namespace doorman {
@@ -69,14 +72,31 @@ class JumpingClock : public Clock {
   double time_ = 12 * 3600.0;
 };
 
-// A line that opens nothing: a key always waits, and every byte is kept.
+// A line that opens nothing: a key always waits, and every byte is kept,
+// and counted as it would go on the line the request names.
 class RecordingLink : public SerialLink {
  public:
-  RecordingLink(DryRun& run, char key, bool keep)
-      : run_(run), key_(key), record_(run.callerBytes, run.callerSize, keep) {}
-  void open(const LineRequest&) override {}
+  RecordingLink(DryRun& run, char key, bool keep, const Environment& env)
+      : run_(run),
+        key_(key),
+        record_(run.callerBytes, run.callerSize, keep),
+        env_(env) {}
+  void open(const LineRequest& request) override {
+    const LineValue line = parseLineValue(
+        portDevice(env_, request.commPort, request.hostLine));
+    coding_ = {line.utf8, line.telnet};
+  }
   void setCarrierWatch(int) override {}
-  void send(std::string_view bytes) override { record_.add(bytes); }
+  void send(std::string_view bytes) override {
+    record_.add(bytes);
+    if (coding_.plain()) {
+      run_.wireSize += bytes.size();
+      return;
+    }
+    coded_.clear();
+    appendCoded(bytes, coding_, coded_);
+    run_.wireSize += coded_.size();
+  }
   void flush() override {}
   bool poll(int) override { return true; }
   std::uint8_t readByte() override {
@@ -89,6 +109,9 @@ class RecordingLink : public SerialLink {
   DryRun& run_;
   char key_;
   Recording record_;
+  const Environment& env_;
+  LineCoding coding_;
+  std::string coded_;
 };
 
 // The host's files, with one file (the drop file) served from memory.
@@ -195,11 +218,12 @@ std::optional<std::string> door32FileFor(Files& files, const RunTrace& first,
 }
 
 void runOnce(DryRun& run, Files& files, const Text& commandLine,
-             const RunSettings& settings, const DryRunOptions& options) {
+             const RunSettings& settings, const DryRunOptions& options,
+             const Environment& env) {
   RecordingScreen screen(run, options.keepBytes);
   AnsweringKeyboard keyboard(run);
   JumpingClock clock;
-  RecordingLink link(run, options.key, options.keepBytes);
+  RecordingLink link(run, options.key, options.keepBytes, env);
   DoorIo io{screen, keyboard, clock, files, link};
   run.status = runDoor(io, commandLine, settings, &run.trace);
 }
@@ -218,7 +242,7 @@ DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
     // A first run finds where the drop file gives its answers.
     DryRun first;
     HostFiles files(env, HostFiles::Creation::kNever);
-    runOnce(first, files, commandLine, settings, options);
+    runOnce(first, files, commandLine, settings, options, env);
     std::optional<std::string> drop;
     std::string path = first.trace.dropFile.value_or("");
     try {
@@ -230,13 +254,13 @@ DryRun dryRun(const std::vector<std::string>& args, const Environment& env,
     if (drop) {
       HostFiles host(env, HostFiles::Creation::kNever);
       SubstitutingFiles substituted(host, path, std::move(*drop));
-      runOnce(run, substituted, commandLine, settings, options);
+      runOnce(run, substituted, commandLine, settings, options, env);
       run.wouldCreate = host.wouldCreate();
       return run;
     }
   }
   HostFiles files(env, HostFiles::Creation::kNever);
-  runOnce(run, files, commandLine, settings, options);
+  runOnce(run, files, commandLine, settings, options, env);
   run.wouldCreate = files.wouldCreate();
   return run;
 }

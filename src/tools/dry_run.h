@@ -45,6 +45,8 @@ struct DryRun {
   std::string callerBytes;
   std::vector<std::size_t> callerPauses;
   std::size_t callerSize = 0;  // bytes the caller would receive
+  // The same bytes as they go on the line (",utf8" and ",telnet" coded).
+  std::size_t wireSize = 0;
   // What the local screen would show, raw, each new line as CR LF, and the
   // offset just past each local pause prompt.
   std::string screenBytes;

@@ -118,7 +118,9 @@ class FakeLink : public SerialLink {
   bool runs = false;   // takes runs of lines, as a line that paces nothing
   int runsSent = 0;    // sendLines calls
 
+  LineRequest request;  // what the last open asked for
   void open(const LineRequest& r) override {
+    request = r;
     events.push_back("open " + std::to_string(r.commPort) + " " +
                      std::to_string(r.portSpeed) + " " +
                      std::to_string(r.ctsFlow) +

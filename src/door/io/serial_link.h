@@ -20,6 +20,8 @@ struct LineRequest {
   // taken when no setting of the sysop's names port `commPort`; empty: the
   // port is the classic serial port of that number.
   std::string hostLine;
+  // The connection speed (the drain estimate's): what ",pace" paces at.
+  std::int32_t linkSpeed = 0;
 };
 
 class SerialLink {
