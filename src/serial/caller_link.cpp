@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +22,7 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
 constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
-constexpr std::size_t kStreamGather = 64 * 1024;  // on a socket or pipe  // on a socket or pipe  // on a socket or pipe
+constexpr std::size_t kStreamGather = 64 * 1024;  // on a socket or pipe
 constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
