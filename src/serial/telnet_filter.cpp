@@ -71,11 +71,11 @@ void appendTelnetData(std::string_view bytes, std::string& out) {
   }
   const auto* from = static_cast<const char*>(first);
   const char* const end = bytes.data() + bytes.size();
-  const auto doubled = static_cast<std::size_t>(std::count(from, end, iac));
   const std::size_t at = out.size();
-  const std::size_t size = at + bytes.size() + doubled;
-  // One byte of room behind the end, for the IAC written after the last.
-  out.resize(size + 1);
+  // Room for every byte from the first 0xFF on doubled, and one more for
+  // the IAC written behind the last; trimmed to what was written. (Counting
+  // the 0xFFs first costs more than the room.)
+  out.resize(at + bytes.size() + static_cast<std::size_t>(end - from) + 1);
   char* p = out.data() + at;
   const auto before = static_cast<std::size_t>(from - bytes.data());
   std::memcpy(p, bytes.data(), before);
@@ -90,7 +90,7 @@ void appendTelnetData(std::string_view bytes, std::string& out) {
     p[1] = iac;
     p += 1 + ((c + 1u) >> 8);
   }
-  out.resize(size);
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace doorman
