@@ -10,7 +10,7 @@ that failed, a pseudo-terminal that went quiet).
 usage: whole_program.py BUILD_DIR [SECTION...]
 
 With SECTION names (micro, startup, big, pty, idle, many, telnet, sockets,
-pace) only those run.
+pace, stall) only those run.
 """
 
 import os
@@ -83,30 +83,52 @@ BUDGETS = {
         "< 1 %", lambda pct: pct < 1.0,
         "the drain wait sleeps like the pause"),
     "many.cpu": Budget(
-        "200 doors in a remote pause, processor time of all together",
-        "< 5 %", lambda pct: pct < 5.0,
-        "a small machine hosting many nodes must stay idle while they wait"),
+        "1000 doors in a remote pause, processor time of all together",
+        "< 2 %", lambda pct: pct < 2.0,
+        "a board's scale is its nodes: a small machine hosting a thousand "
+        "must stay idle while they wait"),
     "many.latency": Budget(
-        "time from a key to that door's next output, worst of 200",
-        "< 60 ms", lambda seconds: seconds < 0.060,
+        "time from a key to that door's next output, worst of 1000",
+        "< 20 ms", lambda seconds: seconds < 0.020,
         "a sleeping door must still answer a key at once"),
-    "telnet.vs-cat": Budget(
-        "16 MiB through fd:3,telnet on a socket pair, against cat",
+    "many.pss-median": Budget(
+        "proportional set size of a door in a remote pause, median",
+        "< 512 KiB", lambda kib: kib < 512,
+        "every waiting node holds a door in memory; the shared libraries "
+        "are shared, what is the door's own must stay small"),
+    "many.pss-max": Budget(
+        "proportional set size of a door in a remote pause, largest",
+        "< 1 MiB", lambda kib: kib < 1024,
+        "no door may cost much more than the others"),
+    "telnet.vs-least": Budget(
+        "16 MiB through fd:3,telnet on a socket pair, against least_copy",
         "<= 1.25x", lambda ratio: ratio <= 1.25,
         "telnet on an inherited socket is how Linux hosts run doors; it "
-        "must cost about what the kernel's copy costs"),
+        "must cost about what the copying it has to do costs"),
     "telnet.dense-ff": Budget(
-        "16 MiB dense in 0xFF through fd:3,telnet, against cat",
+        "16 MiB dense in 0xFF through fd:3,telnet, against least_copy",
         "<= 1.5x", lambda ratio: ratio <= 1.5,
         "every 0xFF is doubled on the way; art full of them must not crawl"),
     "sockets.cpu": Budget(
-        "200 doors in a remote pause on sockets, processor time of all",
-        "< 5 %", lambda pct: pct < 5.0,
+        "1000 doors in a remote pause on sockets, processor time of all",
+        "< 2 %", lambda pct: pct < 2.0,
         "as on pseudo-terminals: waiting doors must leave the machine idle"),
     "sockets.latency": Budget(
-        "time from a key to that door's next output on sockets, worst of 200",
-        "< 60 ms", lambda seconds: seconds < 0.060,
+        "time from a key to that door's next output on sockets, worst of 1000",
+        "< 20 ms", lambda seconds: seconds < 0.020,
         "as on pseudo-terminals: a key ends a pause at once"),
+    "sockets.pss-median": Budget(
+        "proportional set size of a door paused on a socket, median",
+        "< 512 KiB", lambda kib: kib < 512,
+        "as on pseudo-terminals"),
+    "sockets.pss-max": Budget(
+        "proportional set size of a door paused on a socket, largest",
+        "< 1 MiB", lambda kib: kib < 1024,
+        "as on pseudo-terminals"),
+    "stall.rss": Budget(
+        "peak resident memory of a 64 MiB remote run whose reader stalls",
+        "< 8 MiB", lambda kib: kib < 8 * 1024,
+        "a caller who stops reading must not make the door hold the screen"),
     "pace.time": Budget(
         "a 64 KiB screen on fd:3,pace at 115,200 bit/s, start to the last "
         "byte, less start-up, against its line time",
@@ -637,21 +659,56 @@ def sched(pid):
     return int(fields[0]), int(fields[2])
 
 
-def many_doors(build, base, door, report, doors=200, window=10.0,
+def pss_kib(pid):
+    """The proportional set size of a running process, in KiB: each page it
+    maps counted once, shared pages divided among the processes that map
+    them."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    raise Broken("/proc/%d/smaps_rollup holds no Pss" % pid)
+
+
+DOORS = 1000  # doors paused at once in many_doors
+PAUSE_SECONDS = 30  # the remote pause's limit
+
+
+def raise_descriptor_limit(want):
+    """Raises this process's descriptor limit to `want` (the hard limit as
+    well where it may); returns the soft limit it has then."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft >= want:
+        return soft
+    if hard != resource.RLIM_INFINITY and hard < want:
+        try:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (want, want))
+            return want
+        except (ValueError, OSError):
+            pass
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
+    return resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+
+
+def many_doors(build, base, door, report, doors=DOORS, window=5.0,
                sockets=False):
     kind = "socket" if sockets else "pseudo-terminal"
     heading("%s. %d doors at once, each in a remote pause on its own %s" %
             ("7" if sockets else "5", doors, kind))
     key = "sockets" if sockets else "many"
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 4 * doors + 64
-    if soft < want:
-        resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
+    # Here: two descriptors for a pseudo-terminal, one for a socket, and
+    # the few of python itself.
+    limit = raise_descriptor_limit(2 * doors + 64)
     tree = Tree(base, key, drop_file(1, 100000000, 115200),
                 b"Hold on@MORE@\r\n")
     lines, pids = [], []
+    short = None  # why fewer doors run than asked for
     try:
+        started = time.perf_counter()
         for _ in range(doors):
+            if limit - 64 < 2 * len(lines) + 2:
+                short = "this process may open only %d descriptors" % limit
+                break
             if sockets:
                 line = SocketLine()
                 lines.append(line)
@@ -659,10 +716,17 @@ def many_doors(build, base, door, report, doors=200, window=10.0,
                                   inherit=[(line.door_end, 3)]))
                 line.handed()
             else:
-                line = Pty()
+                try:
+                    line = Pty()
+                except OSError as e:
+                    short = "the machine gave no more pseudo-terminals (%s)" % (
+                        e.strerror or e)
+                    break
                 lines.append(line)
                 pids.append(spawn([door] + DOOR_ARGS,
                                   tree.env(line.slave_path)))
+        if not lines:
+            raise Broken("not one door could be started: %s" % short)
         for line in lines:
             line.read_until(lambda d: d.endswith(PROMPT), 20)
         # Every door is now in its pause.
@@ -674,12 +738,17 @@ def many_doors(build, base, door, report, doors=200, window=10.0,
         cpu = sum(a[0] - b[0] for a, b in zip(after, before)) / 1e9
         runs = sum(a[1] - b[1] for a, b in zip(after, before))
         total_pct = 100.0 * cpu / wall
+        pss = sorted(pss_kib(pid) for pid in pids)
         latencies = []
         for line in lines:
             start = time.perf_counter()
             os.write(line.master, b"k")
             _, got = line.read_until(lambda d: d.endswith(b"\n\r"), 5)
             latencies.append(got - start)
+        # A pause that ran out before its key would answer at once and
+        # make the figure a lie.
+        if time.perf_counter() - started >= PAUSE_SECONDS:
+            raise Broken("the pauses could run out before every key came")
         for pid in pids:
             reap(pid, "a pausing door")
         pids = []
@@ -692,18 +761,26 @@ def many_doors(build, base, door, report, doors=200, window=10.0,
                 pass
         for line in lines:
             line.close()
+    count = len(lines)
+    if short:
+        report.figure("DOORS MEASURED: %d of %d" % (count, doors), short)
     report.figure("wake-ups per door per second",
-                  "%.1f" % (runs / doors / wall))
+                  "%.1f" % (runs / count / wall))
     report.figure("processor time per wake-up",
                   "%.1f us" % (1e6 * cpu / max(runs, 1)))
     report.budget(key + ".cpu",
-                  "processor time of all %d, %.0f s window" % (doors, window),
+                  "processor time of all %d, %.0f s window" % (count, window),
                   "%.3f %% of a core" % total_pct, total_pct)
     report.figure("key to next output, median",
                   "%.3f ms" % (1e3 * statistics.median(latencies)))
     worst = max(latencies)
-    report.budget(key + ".latency", "key to next output, worst of %d" % doors,
+    report.budget(key + ".latency", "key to next output, worst of %d" % count,
                   "%.3f ms" % (1e3 * worst), worst)
+    report.budget(key + ".pss-median", "proportional set size, median door",
+                  "%d KiB" % statistics.median_low(pss),
+                  statistics.median_low(pss))
+    report.budget(key + ".pss-max", "proportional set size, largest door",
+                  "%d KiB" % pss[-1], pss[-1])
 
 
 def many_sockets(build, base, door, report):
@@ -732,15 +809,14 @@ def telnet_sent(line_texts, count):
     return sent.replace(b"\xff", b"\xff\xff")
 
 
-PAIRS = 9  # alternating door and cat runs in socket_vs_cat
+PAIRS = 9  # alternating runs of the door, cat and least_copy in socket_runs
 
 
-def socket_vs_cat(build, base, door, report, name, display, sent, key, label,
-                  least=False):
-    """The door sending `display` on fd:3,telnet against cat writing the
-    same bytes, each into a socket pair read at full speed here. With
-    `least`, bench/least_copy (the copying alone) is timed against cat as
-    well."""
+def socket_runs(build, base, door, report, name, display, sent, key, label):
+    """The door sending `display` on fd:3,telnet against bench/least_copy
+    (the copying alone) sending the same file, and against cat writing the
+    door's bytes, each into a socket pair read at full speed here. The
+    budget is on door / least_copy; door / cat is shown beside it."""
     tree = Tree(base, name, drop_file(1, 100000000, 115200), display)
     stream = os.path.join(base, name + ".stream")
     with open(stream, "wb") as f:
@@ -763,55 +839,106 @@ def socket_vs_cat(build, base, door, report, name, display, sent, key, label,
             raise Broken("%s sent other bytes than expected" % what)
         return last - start
 
-    if least:
-        with open(tree.display, "rb") as f:
-            swapped = f.read().replace(b"\r\n", b"\n\r")
+    with open(tree.display, "rb") as f:
+        swapped = f.read().replace(b"\r\n", b"\n\r")
     # A run takes some 10 to 50 ms, where the machine's own noise shows:
-    # the programs alternate, and each ratio is taken pair by pair, so a
-    # slow moment weighs on both sides of one pair only.
+    # the programs alternate, and each ratio is taken run by run within one
+    # round, so a slow moment weighs on one round only.
     door_times, cat_times, least_times = [], [], []
     for _ in range(PAIRS):
         door_times.append(run([door] + DOOR_ARGS, tree.env("fd:3,telnet"),
                               "the door", sent))
         cat_times.append(run(["/bin/cat", stream], tree.env(), "cat", sent,
                              as_stdout=True))
-        if least:
-            least_times.append(run(
-                [os.path.join(build, "bench", "least_copy"), tree.display],
-                tree.env(), "least_copy", swapped))
+        least_times.append(run(
+            [os.path.join(build, "bench", "least_copy"), tree.display],
+            tree.env(), "least_copy", swapped))
     d = statistics.median(door_times)
     c = statistics.median(cat_times)
-    ratios = sorted(a / b for a, b in zip(door_times, cat_times))
-    ratio = statistics.median(ratios)
+    f = statistics.median(least_times)
+    vs_least = sorted(a / b for a, b in zip(door_times, least_times))
+    vs_cat = statistics.median(a / b for a, b in zip(door_times, cat_times))
+    floor = statistics.median(a / b for a, b in zip(least_times, cat_times))
     report.figure("bytes sent (lines with LF CR, 0xFF doubled)", "%d" % len(sent))
     report.figure("door, start to last byte read, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (d, len(sent) / d / 1e6))
-    report.figure("cat of the sent bytes, same, median of %d" % PAIRS,
+    report.figure("least_copy of the file, same, median of %d" % PAIRS,
+                  "%.3f s  (%.0f MB/s)" % (f, len(swapped) / f / 1e6))
+    report.figure("cat of the door's bytes, same, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (c, len(sent) / c / 1e6))
-    if least:
-        # Not a budget: the floor under the door's figure on this machine.
-        floor = statistics.median(a / b for a, b in zip(least_times, cat_times))
-        report.figure("least_copy / cat, median pair (copying alone)",
-                      "%.2fx" % floor)
-    report.figure("door / cat pair by pair, lowest to highest",
-                  "%.2fx to %.2fx" % (ratios[0], ratios[-1]))
+    # Not budgets: what the kernel's copy alone costs beside the floor.
+    report.figure("door / cat, median pair", "%.2fx" % vs_cat)
+    report.figure("least_copy / cat, median pair", "%.2fx" % floor)
+    report.figure("door / least_copy pair by pair, lowest to highest",
+                  "%.2fx to %.2fx" % (vs_least[0], vs_least[-1]))
+    ratio = statistics.median(vs_least)
     report.budget(key, label + ", median pair", "%.2fx" % ratio, ratio)
 
 
 def telnet_throughput(build, base, door, report):
     heading("6. 16 MiB through fd:3,telnet on a socket pair")
     count = (16 << 20) // 80
-    socket_vs_cat(build, base, door, report, "telnet", big_lines(count),
-                  telnet_sent(big_line_texts(), count), "telnet.vs-cat",
-                  "door / cat, the big file's lines", least=True)
+    socket_runs(build, base, door, report, "telnet", big_lines(count),
+                telnet_sent(big_line_texts(), count), "telnet.vs-least",
+                "door / least_copy, the big file's lines")
     dense = next(dense_ff_lines(1000)).split(b"\r\n")[:-1]
-    socket_vs_cat(build, base, door, report, "dense-ff", dense_ff_lines(count),
-                  telnet_sent(dense, count), "telnet.dense-ff",
-                  "door / cat, lines dense in 0xFF")
+    socket_runs(build, base, door, report, "dense-ff", dense_ff_lines(count),
+                telnet_sent(dense, count), "telnet.dense-ff",
+                "door / least_copy, lines dense in 0xFF")
+
+
+def stalled_reader(build, base, door, report):
+    heading("8. a 64 MiB screen on fd:3,telnet to a caller who stalls")
+    count = (64 << 20) // 80
+    # The connection speed makes the drain wait at the end one second.
+    tree = Tree(base, "stall", drop_file(1, 2147483647, 115200),
+                big_lines(count))
+    sent = telnet_sent(big_line_texts(), count)
+    line = SocketLine()
+    status_r, status_w = os.pipe()
+    pid = None
+    try:
+        # bench_launch runs the door and reports its peak resident memory;
+        # being small and static, it adds nothing to that figure.
+        pid = spawn([os.path.join(build, "bench", "bench_launch"), "1",
+                     "/dev/null", "/dev/null", door] + DOOR_ARGS,
+                    tree.env("fd:3,telnet"), stdout=status_w,
+                    inherit=[(line.door_end, 3)])
+        os.close(status_w)
+        status_w = None
+        line.handed()
+        half = len(sent) // 2
+        first, _ = line.read_count(half, 60)
+        # The caller stops reading: the door fills the socket and waits.
+        time.sleep(1.0)
+        rest, _ = line.read_count(len(sent) - len(first), 60)
+        reap(pid, "bench_launch")
+        pid = None
+        with os.fdopen(status_r, "rb") as f:
+            status_r = None
+            out = f.read().split()
+    finally:
+        if pid is not None:
+            os.kill(pid, 9)
+            os.waitpid(pid, 0)
+        for fd in (status_r, status_w):
+            if fd is not None:
+                os.close(fd)
+        line.close()
+    if bytes(first + rest) != sent:
+        raise Broken("the door sent other bytes than expected")
+    if len(out) != 5 or out[4] != b"0":
+        raise Broken("the stalled door did not end well: %r" % out)
+    rss = int(out[3])
+    report.figure("bytes sent (lines with LF CR)", "%d" % len(sent))
+    report.figure("reader stalled after", "%d bytes, for 1 s" % len(first))
+    report.budget("stall.rss", "peak resident memory", "%.2f MiB" %
+                  (rss / 1024), rss)
+    os.unlink(tree.display)
 
 
 def paced(build, base, door, report):
-    heading("8. a 64 KiB screen on fd:3,pace at 115,200 bit/s")
+    heading("9. a 64 KiB screen on fd:3,pace at 115,200 bit/s")
     speed = 115200
     # 819 lines of 78 bytes and one of 14, each sent with LF CR: 65,536.
     texts = [(b"%04d " % i) + b"-" * 73 for i in range(819)]
@@ -868,7 +995,7 @@ def paced(build, base, door, report):
 SECTIONS = [("micro", micro), ("startup", startup), ("big", big_local),
             ("pty", pty_throughput), ("idle", idle_cpu), ("many", many_doors),
             ("telnet", telnet_throughput), ("sockets", many_sockets),
-            ("pace", paced)]
+            ("stall", stalled_reader), ("pace", paced)]
 
 
 def main():

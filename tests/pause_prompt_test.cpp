@@ -42,10 +42,10 @@ TEST_F(PauseTest, RemoteWaitingByteEndsItAtOnceAndIsTakenOnce) {
 }
 
 TEST_F(PauseTest, RemoteByteArrivingMidwayEndsIt) {
-  fake.link.arrivals[20] = 'k';
+  fake.link.arrivals[4] = 'k';  // some 15 s in: the waits rest 5 s each
   const float start = fake.clock.now();
   runPausePrompt(state, fake.io);
-  EXPECT_EQ(fake.link.waits, 20);
+  EXPECT_EQ(fake.link.waits, 4);
   EXPECT_LT(fake.clock.now() - start, 30.0f);
   EXPECT_EQ(fake.link.sent, "Press any key to continue!\n\r");
 }

@@ -26,7 +26,8 @@ TEST(PcTicksTest, RestsEndAtTheTickThatReachesTheTarget) {
       {10.0, 10.0f, 52},  // the reading at 10.0 s is 9.9966: one more tick
       {10.0, 9.9f, 1},    // already reached
       {10.0, 5.0f, 1},
-      {100.0, 130.0f, 1000},          // capped: the time is looked at again
+      {100.0, 130.0f, 5000},          // capped: the time is looked at again
+      {100.0, 104.9f, 4908},          // not capped: the tick at 104.9
       {86399.5, 86429.5f, 500},       // midnight comes first
       {86399.9999, 86400.5f, 1},
   };

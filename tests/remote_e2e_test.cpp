@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/door_fixture.h"
+#include "support/fault_checks.h"
 
 namespace doorman::test {
 namespace {
@@ -74,6 +75,21 @@ TEST_F(RemoteRunTest, APauseWaitsForTheCallersKey) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "one \r\ntwo\r\n") << "the remote prompt is not shown";
   EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST_F(RemoteRunTest, APauseWithoutAKeyEndsAfterItsThirtySeconds) {
+  // The door rests seconds at a time while it waits; the pause still ends
+  // at its limit, not at the next look at the clock.
+  door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+  auto process = start();
+  const std::string first = "one \n\rPress any key to continue!";
+  EXPECT_EQ(pty.read(first.size()), first);
+  const double prompted = secondsNow();
+  EXPECT_EQ(pty.read(7, 40000), "\n\rtwo\n\r");
+  const double waited = secondsNow() - prompted;
+  EXPECT_GE(waited, 30.0 - 0.1) << "a tick early at most";
+  EXPECT_LT(waited, 31.0);
+  EXPECT_EQ(process->wait().status, 0);
 }
 
 TEST_F(RemoteRunTest, KeysTypedDuringTheDisplayEndLaterPauses) {

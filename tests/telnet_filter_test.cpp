@@ -89,6 +89,7 @@ TEST(TelnetSend, DoublesEvery0xFFAndNothingElse) {
       {"plain\n\r", "plain\n\r"},
       {"\xff", "\xff\xff"},
       {"a\xff\xff" "b\xff", "a\xff\xff\xff\xff" "b\xff\xff"},
+      {"\xff" "a\xfe", "\xff\xff" "a\xfe"},
       {"\r\n\0\xfe\xfb"s, "\r\n\0\xfe\xfb"s},
   };
   for (const auto& c : cases) {

@@ -9,8 +9,10 @@ namespace doorman {
 long tickOfDay(double seconds);
 float ticksToSeconds(long ticks);
 
-// The longest rest: a change of the system time shows within this.
-inline constexpr int kLongestRestMs = 1000;
+// The longest rest: a change of the system time shows within this. Every
+// waiting door wakes this often, so it is long enough that a machine full
+// of paused doors stays idle.
+inline constexpr int kLongestRestMs = 5000;
 
 // From `seconds` past midnight, the milliseconds until the first tick whose
 // reading is `target` or more, or until midnight if that comes first;

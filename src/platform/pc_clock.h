@@ -1,8 +1,8 @@
 // The real clock: local time of day in seconds since midnight, in whole PC
 // clock ticks. Resting sleeps in poll on the stop pipe until the tick at
-// which the reading reaches its target, a second at most, so a door that
-// waits wakes about once a second and still ends within one tick of its
-// limit.
+// which the reading reaches its target, kLongestRestMs at most, so a door
+// that waits wakes once every few seconds (a change of the system time
+// shows within that) and still ends within one tick of its limit.
 #pragma once
 
 #include "door/io/clock.h"

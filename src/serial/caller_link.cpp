@@ -24,6 +24,7 @@ constexpr std::size_t kChunk = 64 * 1024;  // bytes per write
 constexpr std::size_t kGather = 4096;      // bytes held on a pseudo-terminal
 constexpr std::size_t kStreamGather = 64 * 1024;  // on a socket or pipe
 constexpr int kTickMs = 55;                // longest sleep between checks
+constexpr int kDcdCheckMs = 1000;           // longest wait between DCD looks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
 // --- The termios layer: each function is a call or two on the device. ---
@@ -412,7 +413,18 @@ bool CallerLink::poll(int waitMs) {
   }
   const short rdhup = in_.socket ? POLLRDHUP : 0;
   pollfd p{in_.fd, static_cast<short>(POLLIN | rdhup), 0};
-  waitFor(stop_, &p, 1, waitMs);
+  // DCD dropping wakes no poll: on a line with modem lines the wait is
+  // cut into slices, and the carrier looked at after each.
+  const long long until = waitMs < 0 ? 0 : monotonicMs() + waitMs;
+  for (;;) {
+    int slice = waitMs < 0
+                    ? -1
+                    : static_cast<int>(std::max(0LL, until - monotonicMs()));
+    if (modemLines_ && (slice < 0 || slice > kDcdCheckMs)) slice = kDcdCheckMs;
+    if (waitFor(stop_, &p, 1, slice) > 0 || !modemLines_) break;
+    if (waitMs >= 0 && monotonicMs() >= until) break;
+    watchCarrier();
+  }
   if (!modemLines_ && (p.revents & (POLLHUP | (stream_ ? POLLERR | rdhup : 0)))) {
     lost_ = true;
   }

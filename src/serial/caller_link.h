@@ -7,8 +7,8 @@
 // HUPCL on a device with modem lines that the door opened, cleared so DTR
 // stays up); one that refuses the raw settings has no carrier. A device is
 // opened non-blocking without becoming the controlling terminal. Carrier
-// is DCD on a line with modem lines; on a pseudo-terminal it is the other
-// side being open. A line with modem lines is paced: send returns once the
+// is DCD on a line with modem lines, looked at at least once a second
+// while poll waits; on a pseudo-terminal it is the other side being open. A line with modem lines is paced: send returns once the
 // bytes have left it.
 //
 // A socket or a pipe gets no terminal settings; its carrier is lost at the

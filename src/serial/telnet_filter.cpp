@@ -70,15 +70,27 @@ void appendTelnetData(std::string_view bytes, std::string& out) {
     return;
   }
   const auto* from = static_cast<const char*>(first);
-  const std::size_t doubled = static_cast<std::size_t>(
-      std::count(from, bytes.data() + bytes.size(), iac));
+  const char* const end = bytes.data() + bytes.size();
   const std::size_t at = out.size();
-  out.resize(at + bytes.size() + doubled);
+  // Room for every byte from the first 0xFF on doubled, and one more for
+  // the IAC written behind the last; trimmed to what was written. (Counting
+  // the 0xFFs first costs more than the room.)
+  out.resize(at + bytes.size() + static_cast<std::size_t>(end - from) + 1);
   char* p = out.data() + at;
-  for (const char c : bytes) {
-    *p++ = c;
-    if (c == iac) *p++ = iac;
+  const auto before = static_cast<std::size_t>(from - bytes.data());
+  std::memcpy(p, bytes.data(), before);
+  p += before;
+  // Without a branch: every byte is written with an IAC behind it, and
+  // the IAC is kept only behind an IAC (else the next byte overwrites it).
+  // Art dense in 0xFF would otherwise mispredict on most of its bytes.
+  // (An IAC is the one byte that carries into bit 8 when 1 is added.)
+  for (const char* s = from; s < end; ++s) {
+    const auto c = static_cast<unsigned char>(*s);
+    p[0] = static_cast<char>(c);
+    p[1] = iac;
+    p += 1 + ((c + 1u) >> 8);
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace doorman
