@@ -1,6 +1,9 @@
 // DOORMAN_LOG with the real door: one whole logfmt line per run, with the
 // run's result and reason, and no other change to the run.
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <sstream>
 
 #include "support/door_fixture.h"
+#include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
@@ -225,6 +229,71 @@ TEST_F(RunLogTest, FiftyDoorsEndingAtOnceGiveFiftyWholeLines) {
     pids.insert(fields->at("pid"));
   }
   EXPECT_EQ(pids.size(), 50u);
+}
+
+// The calling thread (and the children it starts) on one processor, for
+// as long as the object lives.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    ::sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    pinned_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
+
+TEST_F(RunLogTest, AHostThatKillsTheDoorWhenItsLineClosesStillGetsTheLine) {
+  // A host that listens for the door's connection and kills the door the
+  // instant that connection ends, on the same processor as the door, so
+  // the host runs as soon as the door closes its line.
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.display("25.ans", "one@MORE@\r\n");  // the pause clears the drain wait
+  const OneProcessor processor;
+  ASSERT_TRUE(processor.pinned());
+  constexpr int kRuns = 40;
+  for (int run = 1; run <= kRuns; ++run) {
+    int port = 0;
+    const int listener = bindLoopback(false, port);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    RunOptions o = options(log);
+    o.inputOpen = true;
+    o.env.push_back("DOORMAN_COM1=tcp:127.0.0.1:" + std::to_string(port));
+    DoorProcess process(o);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    const int host = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    ASSERT_GE(host, 0);
+    ::send(host, "k", 1, MSG_NOSIGNAL);  // answers the pause
+    char buffer[256];
+    while (::recv(host, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::kill(process.pid(), SIGKILL);
+    ::close(host);
+    process.wait();
+    ASSERT_EQ(logLines(log).size(), static_cast<std::size_t>(run))
+        << "run " << run << " lost its line";
+  }
+  for (const std::string& line : logLines(log)) {
+    const auto fields = parseLogfmt(line);
+    ASSERT_TRUE(fields) << line;
+    EXPECT_EQ(fields->at("result"), "end");
+    EXPECT_EQ(fields->at("lines"), "1");
+  }
 }
 
 TEST_F(RunLogTest, UnsetWritesNothing) {

@@ -84,7 +84,8 @@ class RunObserver {
   virtual void displayLine(long /*number*/, std::string_view /*line*/) {}
   virtual void token(TokenNote /*note*/, std::size_t /*column*/,
                      std::string_view /*token*/) {}
-  // The last call of every run, after the shutdown path.
+  // The last call of every run, in the shutdown path: files are closed
+  // and the drain wait is over, but the link is still open.
   virtual void runEnded(const RunSummary& /*summary*/) {}
 };
 

@@ -1,6 +1,8 @@
 // The opt-in run log (DOORMAN_LOG): one logfmt line per run, built from
 // what the run observer was told and written once, when runDoor reports the
-// end of the run (after the drain wait). DOORMAN_LOG=syslog sends it to
+// end of the run (after the drain wait, before the caller's line is closed,
+// so a host that kills the door once that line ends cannot lose it; the
+// seconds stop there). DOORMAN_LOG=syslog sends it to
 // syslog (facility user, ident doorman); any other value is a file that the
 // line is appended to (O_APPEND, one write, so lines from many nodes never
 // interleave). A log that cannot be opened or written is skipped: the run
