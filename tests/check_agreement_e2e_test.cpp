@@ -13,6 +13,7 @@
 
 #include "support/door_fixture.h"
 #include "support/entry_kinds.h"
+#include "support/logfmt.h"
 
 namespace doorman::test {
 namespace {
@@ -284,10 +285,25 @@ struct DoorSaw {
   long linesShown = 0;
 };
 
-DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses) {
+// The reason in the run log's one line.
+std::string logReason(const std::string& path) {
+  std::string line = readFileBytes(path);
+  EXPECT_TRUE(line.ends_with('\n') && line.find('\n') == line.size() - 1)
+      << "one line: " << line;
+  if (!line.empty()) line.pop_back();
+  const auto fields = parseLogfmt(line);
+  EXPECT_TRUE(fields) << line;
+  if (!fields || !fields->count("reason")) return "";
+  return fields->at("reason");
+}
+
+// The door on the same setup, with its run log at `log`.
+DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses,
+                   const std::string& log) {
   RunOptions options;
   options.args = door.args;
   options.env = door.env();
+  options.env.push_back("DOORMAN_LOG=" + log);
   options.input = std::string(pauses, 'k');
   options.timeoutMs = 20000;
   DoorSaw saw;
@@ -362,9 +378,17 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     EXPECT_EQ(door.snapshot(), before) << "the check writes nothing";
 
     const int pauses = report["pauses"].get<int>();
-    const DoorSaw saw = runTheDoor(door, s, pauses);
+    const TempDir logDir;
+    const DoorSaw saw = runTheDoor(door, s, pauses, logDir.path() + "/log");
 
     EXPECT_EQ(report["verdict"], s.verdict);
+    EXPECT_EQ(logReason(logDir.path() + "/log"), report["runReason"])
+        << "the run log says why in the check's words";
+    if (s.line != Line::kNoDevice && s.line != Line::kUnusable) {
+      // Only for a line without carrier does the check know more than the
+      // door: why there is none.
+      EXPECT_EQ(report["runReason"], report["reason"]);
+    }
     EXPECT_EQ(status, s.verdict == "whole" ? 0 : 1);
     EXPECT_EQ(report["linesShown"].get<long>(), saw.linesShown);
     const json& chosen = report["displayFile"]["chosen"];

@@ -17,44 +17,13 @@
 #include <sstream>
 
 #include "support/door_fixture.h"
+#include "support/logfmt.h"
 #include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
 
 const std::string kPrompt = "Press any key to continue!";
-
-// A logfmt line taken apart; empty when it is not well-formed.
-std::optional<std::map<std::string, std::string>> parseLogfmt(
-    const std::string& line) {
-  std::map<std::string, std::string> fields;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const std::size_t eq = line.find('=', i);
-    if (eq == std::string::npos || eq == i) return std::nullopt;
-    const std::string key = line.substr(i, eq - i);
-    if (key.find(' ') != std::string::npos) return std::nullopt;
-    std::string value;
-    i = eq + 1;
-    if (i < line.size() && line[i] == '"') {
-      for (++i; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) ++i;
-        value += line[i];
-      }
-      if (i >= line.size()) return std::nullopt;
-      ++i;
-    } else {
-      while (i < line.size() && line[i] != ' ') value += line[i++];
-    }
-    if (i < line.size() && line[i++] != ' ') return std::nullopt;
-    fields[key] = value;
-  }
-  for (const char* key : {"time", "pid", "record", "port", "file", "result",
-                          "lines", "bytes", "seconds"}) {
-    if (!fields.count(key)) return std::nullopt;
-  }
-  return fields;
-}
 
 std::vector<std::string> logLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -99,6 +68,11 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     const char* result;
     const char* reason;  // empty: no reason key
     std::function<void(RunLogTest&, RunOptions&)> run;
+    const char* line = "";  // empty: no line key
+    const char* file = "25.ans";
+  };
+  const auto run = [](RunLogTest&, RunOptions& o) {
+    EXPECT_EQ(runDoorman(o).status, 0);
   };
   const Case cases[] = {
       {"end", "end", "",
@@ -106,20 +80,37 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
          o.input = "k";
          EXPECT_EQ(runDoorman(o).status, 0);
        }},
-      {"failure", "failure", "an \"@\" that is never closed follows other text",
+      {"failure", "failure",
+       "line 2, column 8: an \"@\" that is never closed follows other text",
        [](RunLogTest& t, RunOptions& o) {
          t.door.display("25.ans", "ok\r\nmail me@example.com\r\n");
          EXPECT_EQ(runDoorman(o).status, 0);
-       }},
-      {"input-ended", "input-ended", "the keyboard's input ended",
-       [](RunLogTest&, RunOptions& o) { EXPECT_EQ(runDoorman(o).status, 0); }},
-      {"carrier-lost", "carrier-lost", "the caller hung up (carrier lost)",
+       },
+       "2"},
+      {"input-ended", "input-ended", "line 1: the keyboard's input ended", run,
+       "1"},
+      {"carrier-lost", "carrier-lost",
+       "line 1: the caller hung up (carrier lost)",
        [](RunLogTest& t, RunOptions& o) {
          t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
          o.env.push_back("DOORMAN_COM1=" + t.door.root.path() + "/no-port");
          EXPECT_EQ(runDoorman(o).status, 0);
+       },
+       "1"},
+      // Runs that end as they should and show nothing say why all the same.
+      {"end, no display file", "end",
+       "no display file: 25.ANS and 25.BBS are not in D:\\DISP\\",
+       [](RunLogTest& t, RunOptions& o) {
+         ::unlink((t.door.displayDir() + "/25.ans").c_str());
+         EXPECT_EQ(runDoorman(o).status, 0);
+       },
+       "", ""},
+      {"end, an empty display file", "end", "the display file holds no text",
+       [](RunLogTest& t, RunOptions& o) {
+         t.door.display("25.ans", "\x1A" "trailer");
+         EXPECT_EQ(runDoorman(o).status, 0);
        }},
-      {"stopped", "stopped", "stopped by the host (SIGTERM or SIGHUP)",
+      {"stopped", "stopped", "line 1: stopped by the host (SIGTERM or SIGHUP)",
        [](RunLogTest&, RunOptions& o) {
          o.inputOpen = true;
          DoorProcess process(o);
@@ -130,7 +121,8 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
          }
          process.signal(SIGTERM);
          EXPECT_EQ(process.wait().status, 0);
-       }},
+       },
+       "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,8 +137,13 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     } else {
       EXPECT_EQ(fields.count("reason"), 0u);
     }
+    if (*c.line) {
+      EXPECT_EQ(fields["line"], c.line);
+    } else {
+      EXPECT_EQ(fields.count("line"), 0u);
+    }
     EXPECT_EQ(fields["record"], "25");
-    EXPECT_EQ(fields["file"], "25.ans");
+    EXPECT_EQ(fields["file"], *c.file ? c.file : "none");
   }
 }
 

@@ -82,9 +82,11 @@ struct CheckReport {
   std::string verdict;  // "whole", "partial" or "nothing"
   std::string reason;   // empty when whole
   std::optional<long> endsAtLine;
-  // The run's own words for how it ended (as the run log gives them).
+  // How the run ended and why, as the run log gives them, and the words of
+  // the failure itself (empty: nothing failed).
   std::string result;
   std::string runReason;
+  std::string failure;
 };
 
 // `args` and `env` as the door would get them; `options` as for the dry

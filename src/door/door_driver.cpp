@@ -120,6 +120,7 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
             RunObserver* observer) {
   RunState state;
   state.observer = observer;
+  if (observer) observer->settingsTaken(settings);
   RunSummary summary;
   bool hostStopped = false;
   // Where the display stands when something ends the run early.

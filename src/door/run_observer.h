@@ -12,6 +12,7 @@
 
 #include "door/drop_file.h"
 #include "door/io/serial_link.h"
+#include "door/run_settings.h"
 #include "door/text.h"
 #include "door/text_file_reader.h"
 #include "door/user_record.h"
@@ -49,6 +50,8 @@ enum class TokenNote {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+  // The first call of every run.
+  virtual void settingsTaken(const RunSettings& /*settings*/) {}
   virtual void directoriesTaken(const Text& /*systemDir*/,
                                 const Text& /*displayDir*/) {}
   virtual void dropFileOpened(const Text& /*dosPath*/) {}
