@@ -61,8 +61,8 @@ void remoteDrop(DoorFixture& d, const std::string& baud = "10000000") {
   d.drop(dropFile("25", "Y", "1", baud, "0"));
 }
 
-// Each kind of entry in place of the user file, the drop file and the
-// display file, under the name the door asks for.
+// Each kind of entry in place of the user file, the drop file (either
+// kind) and the display file, under the name the door asks for.
 std::vector<Case> entryCases() {
   std::vector<Case> rows;
   struct File {
@@ -73,11 +73,13 @@ std::vector<Case> entryCases() {
   const File files[] = {
       {"user file", "c/bbs/mwork/users.dat", "c/bbs/mwork/USERS.DAT"},
       {"drop file", "c/bbs/zarnex.sys", "c/bbs/ZARNEX.SYS"},
+      {"DOOR32.SYS", "c/bbs/door32.sys", "c/bbs/DOOR32.SYS"},
       {"display file", "d/disp/25.ans", "d/disp/25.ANS"},
   };
   for (const File& file : files) {
     const std::string what = file.what;
     const bool display = what == "display file";
+    const bool door32 = what == "DOOR32.SYS";
     for (const EntryKind& kind : entryKinds()) {
       Case row;
       row.name = what + ": " + kind.name;
@@ -89,10 +91,12 @@ std::vector<Case> entryCases() {
         row.chosen = readable || kind.entry == Entry::kUnreadable
                          ? std::optional<std::string>("25.ANS")
                          : std::nullopt;
-      } else if (what == "drop file" && !readable) {
+      } else if (what != "user file" && !readable) {
         row.chosen = std::nullopt;  // the run ends before the choice
       }
-      row.make = [file, kind, display](DoorFixture& d, std::string& why) {
+      row.make = [file, kind, display, door32](DoorFixture& d,
+                                               std::string& why) {
+        if (door32) d.door32(Door32Lines{.commType = "0"}.file());
         const std::string root = d.root.path() + "/";
         const std::string written = root + file.written;
         std::string bytes = readFileBytes(written);
