@@ -305,6 +305,11 @@ CheckReport checkSetup(const std::vector<std::string>& args,
       user.alias = escapedBytes(trace.user->alias);
     }
     report.user = user;
+  } else {
+    report.userFailed = !chosen.empty() && !trace.user && trace.summary &&
+                        trace.summary->result == RunEnding::kFailure &&
+                        trace.dropFileKind == DropFileKind::kZarnex &&
+                        !trace.link && !trace.local;
   }
   report.local = trace.local;
   if (trace.link) {

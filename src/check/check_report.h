@@ -68,6 +68,9 @@ struct CheckReport {
   std::optional<std::string> chosen;
   std::optional<std::uint64_t> displaySize;
   std::optional<UserReport> user;
+  // The door went for the user file and failed before it reached the
+  // record (a user file that cannot be opened, a bad record number).
+  bool userFailed = false;
   bool local = false;
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;

@@ -114,7 +114,11 @@ void displayFile(Writer& w, const CheckReport& r) {
 void userRecord(Writer& w, const CheckReport& r) {
   w.heading(4, "User record");
   if (!r.user) {
-    w.notReached();
+    if (r.userFailed) {
+      w.problem(r.failure);
+    } else {
+      w.notReached();
+    }
     return;
   }
   const UserReport& u = *r.user;
