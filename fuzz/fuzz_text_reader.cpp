@@ -109,7 +109,8 @@ std::vector<Outcome> readMixed(const std::string& data, std::size_t chunk,
 
 // The display's lines as it reads them: runs of plain lines where it can
 // (split into their lines here), readLine elsewhere; or readLine only. Each
-// line comes with the position after it; a failure ends the list.
+// line comes with the position after it; a failure ends the list, and so
+// does the maxLines-th line.
 std::vector<std::pair<Outcome, std::uint64_t>> displayLines(
     const std::string& data, std::size_t chunk, bool byRuns, char avoid,
     std::size_t maxLines) {
@@ -143,6 +144,12 @@ std::vector<std::pair<Outcome, std::uint64_t>> displayLines(
     }
   }
   FUZZ_CHECK(openCount == 0);
+  // A run can carry the list past maxLines; line by line it stops there.
+  // Both give their first maxLines lines, so those are what compare.
+  if (lines.size() > maxLines) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(maxLines),
+                lines.end());
+  }
   return lines;
 }
 

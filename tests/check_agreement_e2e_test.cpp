@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "support/door_fixture.h"
+#include "support/entry_kinds.h"
+#include "support/logfmt.h"
 
 namespace doorman::test {
 namespace {
@@ -35,14 +37,17 @@ std::optional<std::string> linkSetting(const DoorFixture& door, Line line) {
 }
 
 struct Case {
-  const char* name;
+  std::string name;
   std::function<void(DoorFixture&)> change = [](DoorFixture&) {};
   Line line = Line::kLocal;
-  const char* verdict = "whole";
+  std::string verdict = "whole";
   std::optional<std::string> chosen = "25.ans";
   std::vector<std::string> args = {};  // empty: the fixture's
   // DOOR32.SYS says local, but DOORMAN_COM1 makes the caller remote.
   bool localTakenAsRemote = false;
+  // Sets up what this machine may not allow (false: the case is skipped,
+  // with the reason in `why`).
+  std::function<bool(DoorFixture&, std::string& why)> make = {};
 };
 
 // Counts `needle` in `text`.
@@ -59,8 +64,65 @@ void remoteDrop(DoorFixture& d, const std::string& baud = "10000000") {
   d.drop(dropFile("25", "Y", "1", baud, "0"));
 }
 
+// Each kind of entry in place of the user file, the drop file (either
+// kind) and the display file, under the name the door asks for.
+std::vector<Case> entryCases() {
+  std::vector<Case> rows;
+  struct File {
+    const char* what;
+    const char* written;  // the fixture's file, removed first
+    const char* name;     // the name the entry takes
+  };
+  const File files[] = {
+      {"user file", "c/bbs/mwork/users.dat", "c/bbs/mwork/USERS.DAT"},
+      {"drop file", "c/bbs/zarnex.sys", "c/bbs/ZARNEX.SYS"},
+      {"DOOR32.SYS", "c/bbs/door32.sys", "c/bbs/DOOR32.SYS"},
+      {"display file", "d/disp/25.ans", "d/disp/25.ANS"},
+  };
+  for (const File& file : files) {
+    const std::string what = file.what;
+    const bool display = what == "display file";
+    const bool door32 = what == "DOOR32.SYS";
+    for (const EntryKind& kind : entryKinds()) {
+      Case row;
+      row.name = what + ": " + kind.name;
+      const bool readable = doorman::test::readable(kind.entry);
+      row.verdict = readable ? "whole" : "nothing";
+      if (display) {
+        // The choice takes a name only where a regular file stands behind
+        // it, readable or not.
+        row.chosen = readable || kind.entry == Entry::kUnreadable
+                         ? std::optional<std::string>("25.ANS")
+                         : std::nullopt;
+      } else if (what != "user file" && !readable) {
+        row.chosen = std::nullopt;  // the run ends before the choice
+      }
+      row.make = [file, kind, display, door32](DoorFixture& d,
+                                               std::string& why) {
+        if (door32) d.door32(Door32Lines{.commType = "0"}.file());
+        const std::string root = d.root.path() + "/";
+        const std::string written = root + file.written;
+        std::string bytes = readFileBytes(written);
+        if (display) bytes = "file 25.ANS\r\n" + bytes.substr(bytes.find('\n') + 1);
+        ::unlink(written.c_str());
+        return makeEntry(root + file.name, kind.entry, bytes, why);
+      };
+      rows.push_back(row);
+    }
+  }
+  Case otherCase;
+  otherCase.name = "user file missing, a directory of its name in another case";
+  otherCase.change = [](DoorFixture& d) {
+    ::unlink((d.systemDir() + "/mwork/users.dat").c_str());
+    d.root.mkdir("c/bbs/mwork/Users.Dat");
+  };
+  rows.push_back(otherCase);
+  return rows;
+}
+
 const std::vector<Case>& cases() {
-  static const std::vector<Case> table = {
+  static const std::vector<Case> table = [] {
+    std::vector<Case> rows = {
       {"tokens and colours"},
       {"pauses, each answered",
        [](DoorFixture& d) {
@@ -249,7 +311,10 @@ const std::vector<Case>& cases() {
          d.display("25.ans", "file 25.ans\r\nmail sysop@example.com\r\n");
        },
        Line::kPty, "partial"},
-  };
+    };
+    for (Case& row : entryCases()) rows.push_back(std::move(row));
+    return rows;
+  }();
   return table;
 }
 
@@ -258,10 +323,25 @@ struct DoorSaw {
   long linesShown = 0;
 };
 
-DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses) {
+// The reason in the run log's one line.
+std::string logReason(const std::string& path) {
+  std::string line = readFileBytes(path);
+  EXPECT_TRUE(line.ends_with('\n') && line.find('\n') == line.size() - 1)
+      << "one line: " << line;
+  if (!line.empty()) line.pop_back();
+  const auto fields = parseLogfmt(line);
+  EXPECT_TRUE(fields) << line;
+  if (!fields || !fields->count("reason")) return "";
+  return fields->at("reason");
+}
+
+// The door on the same setup, with its run log at `log`.
+DoorSaw runTheDoor(const DoorFixture& door, const Case& s, int pauses,
+                   const std::string& log) {
   RunOptions options;
   options.args = door.args;
   options.env = door.env();
+  options.env.push_back("DOORMAN_LOG=" + log);
   options.input = std::string(pauses, 'k');
   options.timeoutMs = 20000;
   DoorSaw saw;
@@ -326,6 +406,10 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     door.display("25.ans", "file 25.ans\r\nHello @USER@ @X1Fcolour\r\nend\r\n");
     if (!s.args.empty()) door.args = s.args;
     if (s.change) s.change(door);
+    if (std::string why; s.make && !s.make(door, why)) {
+      std::cout << "[ SKIPPED  ] " << s.name << ": " << why << "\n";
+      continue;
+    }
 
     const auto before = door.snapshot();
     int status = -1;
@@ -333,10 +417,20 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     EXPECT_EQ(door.snapshot(), before) << "the check writes nothing";
 
     const int pauses = report["pauses"].get<int>();
-    const DoorSaw saw = runTheDoor(door, s, pauses);
+    const TempDir logDir;
+    const DoorSaw saw = runTheDoor(door, s, pauses, logDir.path() + "/log");
 
     EXPECT_EQ(report["verdict"], s.verdict);
-    EXPECT_EQ(status, std::string(s.verdict) == "whole" ? 0 : 1);
+    EXPECT_EQ(logReason(logDir.path() + "/log"), report["runReason"])
+        << "the run log says why in the check's words";
+    const bool noCarrier =
+        report["link"].is_object() && report["link"]["usable"] == false;
+    if (s.line != Line::kNoDevice && s.line != Line::kUnusable && !noCarrier) {
+      // Only for a line without carrier does the check know more than the
+      // door: why there is none.
+      EXPECT_EQ(report["runReason"], report["reason"]);
+    }
+    EXPECT_EQ(status, s.verdict == "whole" ? 0 : 1);
     EXPECT_EQ(report["linesShown"].get<long>(), saw.linesShown);
     const json& chosen = report["displayFile"]["chosen"];
     EXPECT_EQ(chosen.is_null() ? std::optional<std::string>()
@@ -363,7 +457,7 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     if (report["dropFile"].is_object()) {
       EXPECT_EQ(report["dropFile"]["localTakenAsRemote"], s.localTakenAsRemote);
     }
-    if (std::string(s.verdict) == "partial") {
+    if (s.verdict == "partial") {
       EXPECT_TRUE(report["endsAtLine"].is_number());
     }
     if (s.line == Line::kPacedStdio && report["link"]["usable"] == true) {

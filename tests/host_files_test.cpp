@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <fstream>
 #include <map>
 #include <set>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "door/failure.h"
+#include "support/entry_kinds.h"
 #include "support/fake_environment.h"
 #include "support/temp_dir.h"
 
@@ -263,6 +266,96 @@ TEST_F(HostFilesTest, OpenSharedRefusesWhatIsNoOrdinaryFile) {
   EXPECT_THROW(host.openShared("C:\\BBS\\DISP\\DirName.Ans"), Failure);
   EXPECT_THROW(host.openShared("C:\\BBS\\DISP\\Pipe.Ans"), Failure);
   EXPECT_EQ(entries(disp_).size(), 11u);
+}
+
+// What openShared gave: the bytes read, or the failure's words.
+struct SharedOutcome {
+  bool opened = false;
+  std::string text;
+  bool operator==(const SharedOutcome&) const = default;
+};
+
+SharedOutcome openSharedOnce(HostFiles& host, const std::string& dosPath) {
+  try {
+    auto file = host.openShared(dosPath);
+    return {true, readAll(*file)};
+  } catch (const Failure& failure) {
+    return {false, failure.what()};
+  }
+}
+
+TEST(HostFilesSharedTest, NeverWritingDecidesAsTheRealOpenDoes) {
+  // Each kind of name that can stand where the user file goes, and a
+  // directory that takes no new entry: the mode that never writes must
+  // reach the outcome of the real one, and change nothing.
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string& dir, std::string& why)> make;
+    bool opens;
+    std::string bytes;  // what an open reads
+  };
+  std::vector<Case> cases = {
+      {"missing", [](const std::string&, std::string&) { return true; }, true,
+       ""},
+      {"in another case",
+       [](const std::string& dir, std::string& why) {
+         return test::makeEntry(dir + "/users.dat", test::Entry::kOrdinary,
+                                "lower", why);
+       },
+       true, "lower"},
+      {"a directory in another case",
+       [](const std::string& dir, std::string& why) {
+         return test::makeEntry(dir + "/users.dat", test::Entry::kDirectory,
+                                "", why);
+       },
+       true, ""},
+      {"a directory that takes no new entry",
+       [](const std::string& dir, std::string& why) {
+         if (::geteuid() == 0) {
+           why = "root writes into any directory";
+           return false;
+         }
+         return ::chmod(dir.c_str(), 0555) == 0;
+       },
+       false, ""},
+  };
+  for (const test::EntryKind& kind : test::entryKinds()) {
+    cases.push_back(
+        {kind.name,
+         [kind](const std::string& dir, std::string& why) {
+           return test::makeEntry(dir + "/USERS.DAT", kind.entry, "records",
+                                  why);
+         },
+         test::readable(kind.entry), "records"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    const std::string dir = tmp.path() + "/mwork";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    std::string why;
+    if (!c.make(dir, why)) {
+      EXPECT_FALSE(why.empty()) << "could not set up the case";
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << why << "\n";
+      continue;
+    }
+    const auto env = fakeEnvironment({{"DOORMAN_DRIVE_C", tmp.path()}});
+    const std::string dosPath = "C:\\MWORK\\USERS.DAT";
+    const auto before = entries(dir);
+    HostFiles never(env, HostFiles::Creation::kNever);
+    const SharedOutcome dry = openSharedOnce(never, dosPath);
+    EXPECT_EQ(entries(dir), before) << "the mode that never writes wrote";
+    HostFiles real(env);
+    const SharedOutcome done = openSharedOnce(real, dosPath);
+    EXPECT_EQ(dry, done);
+    EXPECT_EQ(done.opened, c.opens) << done.text;
+    if (c.opens) {
+      EXPECT_EQ(done.text, c.bytes);
+    }
+    const bool created = entries(dir) != before;
+    EXPECT_EQ(never.wouldCreate().size(), created ? 1u : 0u);
+    ::chmod(dir.c_str(), 0755);
+  }
 }
 
 TEST_F(HostFilesTest, OpenSharedLeavesAnExistingFileUntouched) {

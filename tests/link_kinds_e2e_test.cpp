@@ -331,6 +331,27 @@ TEST_P(LinkKindTest, AHangUpInThePauseEndsIt) {
   caller->expectAsBefore();
 }
 
+TEST_P(LinkKindTest, AHangUpRightAfterThePromptCostsNoDrainWait) {
+  // At 300 bit/s the file's 2,000-byte trailer behind its Ctrl-Z makes a
+  // drain estimate of 68 seconds; the pause clears it at once.
+  door.drop(dropFile("25", "Y", "1", "300", "0"));
+  door.users(userFile(25, "JOHN SMITH", "JS"));
+  door.display("25.ans", "one@MORE@\r\ntwo\r\n\x1A" + std::string(2000, 't'));
+  auto process = start();
+  const std::string first = "one \n\rPress any key to continue!";
+  EXPECT_EQ(caller->read(first.size()), first);
+  ::usleep(200 * 1000);
+  const auto hungUp = std::chrono::steady_clock::now();
+  caller->hangUp();
+  const RunResult r = process->wait(20000);
+  const std::chrono::duration<double> took =
+      std::chrono::steady_clock::now() - hungUp;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(took.count(), 1.0) << "the door ends within a second";
+  caller->expectAsBefore();
+}
+
 TEST_P(LinkKindTest, SigtermEndsThePause) {
   auto process = startInPause();
   process->signal(SIGTERM);

@@ -70,6 +70,16 @@ TEST_F(PauseTest, RemoteCarrierLossEndsThePauseWithoutTheLineEnd) {
   EXPECT_EQ(later.link.sent, "Press any key to continue!");
 }
 
+TEST_F(PauseTest, RemoteFirstPassClearsTheDrainWaitBeforeItSleeps) {
+  // The first poll only looks; the hang-up wakes the first sleep, in the
+  // second poll, which finds the drain wait already gone.
+  fake.link.hangUpInWait = 1;
+  EXPECT_THROW(runPausePrompt(state, fake.io), CarrierLost);
+  EXPECT_EQ(fake.link.waits, 1);
+  EXPECT_EQ(state.drainSeconds, 0);
+  EXPECT_EQ(fake.link.sent, "Press any key to continue!");
+}
+
 TEST_F(PauseTest, LocalWaitsForOneKeyWithoutLimit) {
   state.localMode = true;
   fake.keyboard.keys = 2;

@@ -1,6 +1,9 @@
 // DOORMAN_LOG with the real door: one whole logfmt line per run, with the
 // run's result and reason, and no other change to the run.
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,43 +17,13 @@
 #include <sstream>
 
 #include "support/door_fixture.h"
+#include "support/logfmt.h"
+#include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
 
 const std::string kPrompt = "Press any key to continue!";
-
-// A logfmt line taken apart; empty when it is not well-formed.
-std::optional<std::map<std::string, std::string>> parseLogfmt(
-    const std::string& line) {
-  std::map<std::string, std::string> fields;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const std::size_t eq = line.find('=', i);
-    if (eq == std::string::npos || eq == i) return std::nullopt;
-    const std::string key = line.substr(i, eq - i);
-    if (key.find(' ') != std::string::npos) return std::nullopt;
-    std::string value;
-    i = eq + 1;
-    if (i < line.size() && line[i] == '"') {
-      for (++i; i < line.size() && line[i] != '"'; ++i) {
-        if (line[i] == '\\' && i + 1 < line.size()) ++i;
-        value += line[i];
-      }
-      if (i >= line.size()) return std::nullopt;
-      ++i;
-    } else {
-      while (i < line.size() && line[i] != ' ') value += line[i++];
-    }
-    if (i < line.size() && line[i++] != ' ') return std::nullopt;
-    fields[key] = value;
-  }
-  for (const char* key : {"time", "pid", "record", "port", "file", "result",
-                          "lines", "bytes", "seconds"}) {
-    if (!fields.count(key)) return std::nullopt;
-  }
-  return fields;
-}
 
 std::vector<std::string> logLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -95,6 +68,11 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     const char* result;
     const char* reason;  // empty: no reason key
     std::function<void(RunLogTest&, RunOptions&)> run;
+    const char* line = "";  // empty: no line key
+    const char* file = "25.ans";
+  };
+  const auto run = [](RunLogTest&, RunOptions& o) {
+    EXPECT_EQ(runDoorman(o).status, 0);
   };
   const Case cases[] = {
       {"end", "end", "",
@@ -102,20 +80,37 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
          o.input = "k";
          EXPECT_EQ(runDoorman(o).status, 0);
        }},
-      {"failure", "failure", "an \"@\" that is never closed follows other text",
+      {"failure", "failure",
+       "line 2, column 8: an \"@\" that is never closed follows other text",
        [](RunLogTest& t, RunOptions& o) {
          t.door.display("25.ans", "ok\r\nmail me@example.com\r\n");
          EXPECT_EQ(runDoorman(o).status, 0);
-       }},
-      {"input-ended", "input-ended", "the keyboard's input ended",
-       [](RunLogTest&, RunOptions& o) { EXPECT_EQ(runDoorman(o).status, 0); }},
-      {"carrier-lost", "carrier-lost", "the caller hung up (carrier lost)",
+       },
+       "2"},
+      {"input-ended", "input-ended", "line 1: the keyboard's input ended", run,
+       "1"},
+      {"carrier-lost", "carrier-lost",
+       "line 1: the caller hung up (carrier lost)",
        [](RunLogTest& t, RunOptions& o) {
          t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
          o.env.push_back("DOORMAN_COM1=" + t.door.root.path() + "/no-port");
          EXPECT_EQ(runDoorman(o).status, 0);
+       },
+       "1"},
+      // Runs that end as they should and show nothing say why all the same.
+      {"end, no display file", "end",
+       "no display file: 25.ANS and 25.BBS are not in D:\\DISP\\",
+       [](RunLogTest& t, RunOptions& o) {
+         ::unlink((t.door.displayDir() + "/25.ans").c_str());
+         EXPECT_EQ(runDoorman(o).status, 0);
+       },
+       "", ""},
+      {"end, an empty display file", "end", "the display file holds no text",
+       [](RunLogTest& t, RunOptions& o) {
+         t.door.display("25.ans", "\x1A" "trailer");
+         EXPECT_EQ(runDoorman(o).status, 0);
        }},
-      {"stopped", "stopped", "stopped by the host (SIGTERM or SIGHUP)",
+      {"stopped", "stopped", "line 1: stopped by the host (SIGTERM or SIGHUP)",
        [](RunLogTest&, RunOptions& o) {
          o.inputOpen = true;
          DoorProcess process(o);
@@ -126,7 +121,8 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
          }
          process.signal(SIGTERM);
          EXPECT_EQ(process.wait().status, 0);
-       }},
+       },
+       "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,8 +137,13 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     } else {
       EXPECT_EQ(fields.count("reason"), 0u);
     }
+    if (*c.line) {
+      EXPECT_EQ(fields["line"], c.line);
+    } else {
+      EXPECT_EQ(fields.count("line"), 0u);
+    }
     EXPECT_EQ(fields["record"], "25");
-    EXPECT_EQ(fields["file"], "25.ans");
+    EXPECT_EQ(fields["file"], *c.file ? c.file : "none");
   }
 }
 
@@ -225,6 +226,71 @@ TEST_F(RunLogTest, FiftyDoorsEndingAtOnceGiveFiftyWholeLines) {
     pids.insert(fields->at("pid"));
   }
   EXPECT_EQ(pids.size(), 50u);
+}
+
+// The calling thread (and the children it starts) on one processor, for
+// as long as the object lives.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    ::sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &saved_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    pinned_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() { ::sched_setaffinity(0, sizeof saved_, &saved_); }
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
+
+TEST_F(RunLogTest, AHostThatKillsTheDoorWhenItsLineClosesStillGetsTheLine) {
+  // A host that listens for the door's connection and kills the door the
+  // instant that connection ends, on the same processor as the door, so
+  // the host runs as soon as the door closes its line.
+  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.display("25.ans", "one@MORE@\r\n");  // the pause clears the drain wait
+  const OneProcessor processor;
+  ASSERT_TRUE(processor.pinned());
+  constexpr int kRuns = 40;
+  for (int run = 1; run <= kRuns; ++run) {
+    int port = 0;
+    const int listener = bindLoopback(false, port);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    RunOptions o = options(log);
+    o.inputOpen = true;
+    o.env.push_back("DOORMAN_COM1=tcp:127.0.0.1:" + std::to_string(port));
+    DoorProcess process(o);
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    const int host = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    ASSERT_GE(host, 0);
+    ::send(host, "k", 1, MSG_NOSIGNAL);  // answers the pause
+    char buffer[256];
+    while (::recv(host, buffer, sizeof buffer, 0) > 0) {
+    }
+    ::kill(process.pid(), SIGKILL);
+    ::close(host);
+    process.wait();
+    ASSERT_EQ(logLines(log).size(), static_cast<std::size_t>(run))
+        << "run " << run << " lost its line";
+  }
+  for (const std::string& line : logLines(log)) {
+    const auto fields = parseLogfmt(line);
+    ASSERT_TRUE(fields) << line;
+    EXPECT_EQ(fields->at("result"), "end");
+    EXPECT_EQ(fields->at("lines"), "1");
+  }
 }
 
 TEST_F(RunLogTest, UnsetWritesNothing) {

@@ -23,8 +23,8 @@ TEST(RunLogLineTest, QuotesWhatNeedsIt) {
   entry.port = 1;
   entry.file = "MY FILE.ANS";
   entry.summary.result = RunEnding::kFailure;
-  entry.summary.reason = "a \"quoted\" \\ word\x01\xff";
-  entry.summary.line = 3;
+  entry.reason = "a \"quoted\" \\ word\x01\xff";
+  entry.line = 3;
   entry.summary.linesShown = 2;
   entry.summary.bytesSent = 120;
   entry.seconds = 1.234;
@@ -43,7 +43,7 @@ TEST(RunLogLineTest, ARunThatEndsHasNoReasonAndNamesWhatItLacks) {
             "file=none result=end lines=0 bytes=0 seconds=0.00\n");
   entry.local = false;
   entry.summary.result = RunEnding::kStopped;
-  entry.summary.reason = "stopped";
+  entry.reason = "stopped";
   EXPECT_EQ(runLogLine(entry),
             "time=1970-01-01T00:00:00Z pid=0 record=none port=none "
             "file=none result=stopped reason=stopped lines=0 bytes=0 "

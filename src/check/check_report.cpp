@@ -8,6 +8,7 @@
 #include "door/door32_file.h"
 #include "door/run_settings.h"
 #include "door/failure.h"
+#include "door/run_verdict.h"
 #include "platform/host_files.h"
 #include "tools/dry_run.h"
 
@@ -213,45 +214,13 @@ std::string paceWhere(const CheckReport& report, const RunTrace& trace) {
          std::to_string(line);
 }
 
-// Why nothing of the display is reached, from how far the run got.
-std::string earlyReason(const CheckReport& report, const RunTrace& trace,
-                        const RunSummary& summary) {
-  if (report.dropFileName.empty()) {
-    return "DOORMAN_DROPFILE names a drop file the door does not read (it "
-           "reads ZARNEX.SYS or DOOR32.SYS): the run ends at once";
-  }
-  if (!trace.systemDir) {
-    return "the command line holds no blank: the door needs a system "
-           "directory and a display directory";
-  }
-  if (!trace.drop && report.dropFileName == "DOOR32.SYS") {
-    return "the drop file: " + summary.reason;
-  }
-  if (!trace.dropFile && !trace.drop) {
-    return "the drop file cannot be read: " + summary.reason;
-  }
-  if (!trace.drop && report.drop && report.drop->failed) {
-    const DropValueReport& f = *report.drop->failed;
-    return "ZARNEX.SYS line " + std::to_string(f.line) + " (" + f.name +
-           "): " + summary.reason;
-  }
-  if (!trace.drop) return "the drop file: " + summary.reason;
-  if (!report.chosen) {
-    std::string names;
-    for (const std::string& name : report.tried) {
-      names += (names.empty() ? "" : ", ") + name;
-    }
-    return "no display file: none of " + names + " exists";
-  }
-  if (!trace.user) return "the user record: " + summary.reason;
-  return summary.reason;
-}
-
 void decide(CheckReport& report, const DryRun& run) {
   const RunTrace& trace = run.trace;
   const RunSummary summary = trace.summary.value_or(RunSummary{});
+  const RunVerdict verdict = runVerdict(trace);
   report.result = std::string(resultName(summary.result));
-  report.runReason = summary.reason;
+  report.failure = summary.reason;
+  report.runReason = verdict.reason;
   report.linesShown = summary.linesShown;
   const bool failed = summary.result != RunEnding::kEnd;
   const bool noCarrier = report.link && !report.link->usable &&
@@ -259,26 +228,22 @@ void decide(CheckReport& report, const DryRun& run) {
                          !(failed && summary.line == 1);
   if (noCarrier) {
     // The first send finds no carrier: line 1 reaches the local screen
-    // only.
-    report.verdict = "nothing";
-    report.reason = "line 1: " + report.link->problem;
+    // only. The door knows no more than that; the check knows why.
+    report.verdict = shownName(Shown::kNothing);
+    report.reason = atDisplayLine(trace, 1, report.link->problem);
     report.endsAtLine = 1;
     report.linesShown = 0;
-    report.result = "carrier-lost";
-    report.runReason = CarrierLost().what();
+    report.result = resultName(RunEnding::kCarrierLost);
+    report.failure = CarrierLost().what();
+    report.runReason = atDisplayLine(trace, 1, report.failure);
     report.findings.push_back(
         {1, std::nullopt, "ends", report.link->problem});
     return;
   }
-  if (failed && summary.displayStarted) {
-    report.endsAtLine = summary.line;
-    std::string where = "line " + std::to_string(summary.line);
-    for (const Finding& f : report.findings) {
-      if (f.line == summary.line && f.kind == "unclosed-ends" && f.column) {
-        where += ", column " + std::to_string(*f.column);
-      }
-    }
-    report.reason = where + ": " + summary.reason;
+  report.verdict = shownName(verdict.shown);
+  report.reason = verdict.reason;
+  if (verdict.line > 0) report.endsAtLine = verdict.line;
+  if (failed && summary.displayStarted && summary.line > 0) {
     bool told = false;
     for (const Finding& f : report.findings) {
       told = told || (f.line == summary.line && f.kind == "unclosed-ends");
@@ -287,20 +252,7 @@ void decide(CheckReport& report, const DryRun& run) {
       report.findings.push_back(
           {summary.line, std::nullopt, "ends", summary.reason});
     }
-    report.verdict = summary.linesShown > 0 ? "partial" : "nothing";
-    return;
   }
-  if (failed || !report.chosen) {
-    report.verdict = "nothing";
-    report.reason = earlyReason(report, trace, summary);
-    return;
-  }
-  if (summary.linesShown == 0) {
-    report.verdict = "nothing";
-    report.reason = "the display file holds no text";
-    return;
-  }
-  report.verdict = "whole";
 }
 
 }  // namespace
@@ -377,6 +329,11 @@ CheckReport checkSetup(const std::vector<std::string>& args,
       user.alias = escapedBytes(trace.user->alias);
     }
     report.user = user;
+  } else {
+    report.userFailed = !chosen.empty() && !trace.user && trace.summary &&
+                        trace.summary->result == RunEnding::kFailure &&
+                        trace.dropFileKind == DropFileKind::kZarnex &&
+                        !trace.link && !trace.local;
   }
   report.local = trace.local;
   if (trace.link) {

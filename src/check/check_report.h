@@ -82,6 +82,9 @@ struct CheckReport {
   std::optional<std::string> chosen;
   std::optional<std::uint64_t> displaySize;
   std::optional<UserReport> user;
+  // The door went for the user file and failed before it reached the
+  // record (a user file that cannot be opened, a bad record number).
+  bool userFailed = false;
   bool local = false;
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;
@@ -97,9 +100,11 @@ struct CheckReport {
   std::string verdict;  // "whole", "partial" or "nothing"
   std::string reason;   // empty when whole
   std::optional<long> endsAtLine;
-  // The run's own words for how it ended (as the run log gives them).
+  // How the run ended and why, as the run log gives them, and the words of
+  // the failure itself (empty: nothing failed).
   std::string result;
   std::string runReason;
+  std::string failure;
 };
 
 // `args` and `env` as the door would get them; `options` as for the dry

@@ -65,7 +65,7 @@ void dropFile(Writer& w, const CheckReport& r) {
   w.heading(2, "Drop file");
   if (!r.drop) {
     if (r.systemDir) {
-      w.problem(r.dropFileName + " cannot be read: " + r.runReason);
+      w.problem(r.dropFileName + " cannot be read: " + r.failure);
     } else {
       w.notReached();
     }
@@ -81,7 +81,7 @@ void dropFile(Writer& w, const CheckReport& r) {
   }
   if (d.failed) {
     w.problem("line " + std::to_string(d.failed->line) + " (" + d.failed->name +
-              ") " + quoted(d.failed->text) + ": " + r.runReason);
+              ") " + quoted(d.failed->text) + ": " + r.failure);
   } else {
     // Derived from the values above; the port's only counts for a remote
     // caller (the link below says which this is).
@@ -118,7 +118,11 @@ void displayFile(Writer& w, const CheckReport& r) {
 void userRecord(Writer& w, const CheckReport& r) {
   w.heading(4, "User record");
   if (!r.user) {
-    w.notReached();
+    if (r.userFailed) {
+      w.problem(r.failure);
+    } else {
+      w.notReached();
+    }
     return;
   }
   const UserReport& u = *r.user;
@@ -141,7 +145,7 @@ void userRecord(Writer& w, const CheckReport& r) {
     w.line("subscription date " + quoted(u.subscriptionDate) + ", alias " +
            quoted(u.alias));
   } else {
-    w.problem(r.runReason);
+    w.problem(r.failure);
   }
 }
 

@@ -122,6 +122,7 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
             RunObserver* observer) {
   RunState state;
   state.observer = observer;
+  if (observer) observer->settingsTaken(settings);
   RunSummary summary;
   bool hostStopped = false;
   // Where the display stands when something ends the run early.
@@ -153,25 +154,25 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
   } catch (...) {
     // Nobody is left to see the screen.
   }
-  if (state.linkOpened) {
-    if (!hostStopped) {
-      try {
-        finishSending(p);
-        summary.drainSeconds = state.drainSeconds;
-        drainWait(state, p);
-      } catch (const HostStop& stop) {
-        // The host wants the door gone: stop waiting.
-        noteEnd(summary, RunEnding::kStopped, stop.what());
-      }
+  if (state.linkOpened && !hostStopped) {
+    try {
+      finishSending(p);
+      summary.drainSeconds = state.drainSeconds;
+      drainWait(state, p);
+    } catch (const HostStop& stop) {
+      // The host wants the door gone: stop waiting.
+      noteEnd(summary, RunEnding::kStopped, stop.what());
     }
-    p.link.close();
   }
+  // Everything about the run is known now. The observer hears it before
+  // the line closes: a host may kill the door the moment it does.
   if (observer) {
     summary.displayStarted = state.displayStarted;
     summary.linesShown = state.linesShown;
     summary.bytesSent = state.bytesSent;
     observer->runEnded(summary);
   }
+  if (state.linkOpened) p.link.close();
   return 0;
 }
 

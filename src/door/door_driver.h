@@ -14,8 +14,8 @@ namespace doorman {
 
 // Runs the door on `commandLine` (as commandLineText gives it) with the
 // host's `settings` and returns the exit status, which is always 0. An
-// observer is told each step, and last, after the shutdown path, how the
-// run ended.
+// observer is told each step, and last how the run ended: in the shutdown
+// path, after the drain wait and before the link is closed.
 int runDoor(DoorIo& io, const Text& commandLine,
             const RunSettings& settings = {},
             RunObserver* observer = nullptr);

@@ -12,12 +12,19 @@ void remotePause(RunState& state, DoorIo& p) {
   p.link.send(kPausePrompt);
   state.bytesSent += sizeof kPausePrompt - 1;
   bool keyTaken = false;
+  bool firstPass = true;
   const float noted = p.clock.now();
   for (;;) {
     if (keyTaken) break;
     if (std::fabs(p.clock.now() - noted) >= kRemoteLimitSeconds) break;
-    // Sleeps on the link until a byte arrives or the limit can have come.
-    if (p.link.poll(p.clock.msUntil(noted + kRemoteLimitSeconds))) {
+    // The first pass only looks, so the drain wait is gone right after the
+    // prompt and a caller who hangs up from then on costs none. Later
+    // passes sleep on the link until a byte arrives or the limit can have
+    // come.
+    const int waitMs =
+        firstPass ? 0 : p.clock.msUntil(noted + kRemoteLimitSeconds);
+    firstPass = false;
+    if (p.link.poll(waitMs)) {
       p.link.readByte();
       keyTaken = true;
     }

@@ -12,6 +12,7 @@
 
 #include "door/drop_file.h"
 #include "door/io/serial_link.h"
+#include "door/run_settings.h"
 #include "door/text.h"
 #include "door/text_file_reader.h"
 #include "door/user_record.h"
@@ -49,6 +50,8 @@ enum class TokenNote {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+  // The first call of every run.
+  virtual void settingsTaken(const RunSettings& /*settings*/) {}
   virtual void directoriesTaken(const Text& /*systemDir*/,
                                 const Text& /*displayDir*/) {}
   virtual void dropFileOpened(const Text& /*dosPath*/) {}
@@ -84,7 +87,8 @@ class RunObserver {
   virtual void displayLine(long /*number*/, std::string_view /*line*/) {}
   virtual void token(TokenNote /*note*/, std::size_t /*column*/,
                      std::string_view /*token*/) {}
-  // The last call of every run, after the shutdown path.
+  // The last call of every run, in the shutdown path: files are closed
+  // and the drain wait is over, but the link is still open.
   virtual void runEnded(const RunSummary& /*summary*/) {}
 };
 

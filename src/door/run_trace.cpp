@@ -9,6 +9,10 @@ Text RunTrace::chosenDisplayFile() const {
   return {};
 }
 
+void RunTrace::settingsTaken(const RunSettings& settings) {
+  dropFileKind = settings.dropFile;
+}
+
 void RunTrace::directoriesTaken(const Text& system, const Text& display) {
   systemDir = system;
   displayDir = display;

@@ -45,6 +45,7 @@ struct TokenFinding {
 
 class RunTrace : public RunObserver {
  public:
+  DropFileKind dropFileKind = DropFileKind::kZarnex;
   std::optional<Text> systemDir;  // as taken, ending in "\"
   std::optional<Text> displayDir;
   std::optional<Text> dropFile;   // the DOS path opened
@@ -68,6 +69,7 @@ class RunTrace : public RunObserver {
   // The display file chosen (the last name found), or empty.
   Text chosenDisplayFile() const;
 
+  void settingsTaken(const RunSettings& settings) override;
   void directoriesTaken(const Text& systemDir, const Text& displayDir) override;
   void dropFileOpened(const Text& dosPath) override;
   void dropReadStarted(int index, std::string_view name,

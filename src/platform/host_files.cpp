@@ -107,6 +107,31 @@ std::unique_ptr<InputFile> openRegular(const std::string& path) {
   return adoptRegular(fd, path);
 }
 
+// Where no ordinary file of the name was found, whether openShared may
+// create one at `path`: only when nothing stands under that name (O_EXCL
+// refuses even a symbolic link that leads nowhere) and the directory takes
+// new entries. Otherwise throws the failure the door meets there. Both
+// modes decide by this, so the one that never writes says what the other
+// does; neither opens what it finds (a device could answer an open).
+void checkCreatable(const std::string& directory, const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) {
+        throw Failure(path + " is a symbolic link that leads nowhere");
+      }
+      throw Failure(describeErrno("cannot open " + path, errno));
+    }
+    throw Failure(path + " is not an ordinary file");
+  }
+  if (errno != ENOENT) {
+    throw Failure(describeErrno("cannot look at " + path, errno));
+  }
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    throw Failure(describeErrno("cannot create " + path, errno));
+  }
+}
+
 std::string join(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory.back() == '/') return directory + name;
   return directory + "/" + name;
@@ -241,13 +266,14 @@ std::unique_ptr<InputFile> HostFiles::openShared(std::string_view dosPath) {
   Target target;
   const std::optional<std::string> stored = storedName(dosPath, target);
   if (stored) return openRegular(join(target.directory, *stored));
+  const std::string path = join(target.directory, target.fileName);
+  checkCreatable(target.directory, path);
   if (creation_ == Creation::kNever) {
     wouldCreate_.emplace_back(dosPath);
     return std::make_unique<EmptyFile>();
   }
   // Created and opened in one step, asking only for read access: the new
   // file is empty, so nothing needs writing.
-  const std::string path = join(target.directory, target.fileName);
   const int fd = ::open(path.c_str(), kReadFlags | O_CREAT | O_EXCL, 0644);
   if (fd >= 0) return adoptRegular(fd, path);
   if (errno == EEXIST) return openRegular(path);  // another creator won

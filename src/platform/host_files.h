@@ -33,7 +33,10 @@ class HostFiles : public Files {
   std::unique_ptr<InputFile> openRead(std::string_view dosPath) override;
   // The file is found case-insensitively; when there is none, it is created
   // empty (mode 0644 less the umask) under the name exactly as the path gives
-  // it, and opened read-only.
+  // it, and opened read-only. Anything else under that exact name (a
+  // directory, a FIFO, a socket, a device, a symbolic link to one or to
+  // nothing) is a failure, and so is a directory that takes no new entry;
+  // Creation::kNever fails the same way and creates nothing.
   std::unique_ptr<InputFile> openShared(std::string_view dosPath) override;
   // The host directory that a DOS directory path (ending in "\") names, or
   // empty when a directory on the way is missing. A bad drive is a failure.

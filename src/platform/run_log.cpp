@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "door/door32_file.h"
+#include "door/run_verdict.h"
 #include "platform/syslog_socket.h"
 
 namespace doorman {
@@ -77,11 +77,9 @@ std::string runLogLine(const RunLogEntry& e) {
                        : "none");
   appendField(line, "file", e.file.empty() ? "none" : e.file);
   appendField(line, "result", resultName(e.summary.result));
-  if (e.summary.result != RunEnding::kEnd) {
-    appendField(line, "reason", e.summary.reason);
-    if (e.summary.line > 0) {
-      appendField(line, "line", std::to_string(e.summary.line));
-    }
+  if (!e.reason.empty()) {
+    appendField(line, "reason", e.reason);
+    if (e.line > 0) appendField(line, "line", std::to_string(e.line));
   }
   appendField(line, "lines", std::to_string(e.summary.linesShown));
   appendField(line, "bytes", std::to_string(e.summary.bytesSent));
@@ -95,37 +93,34 @@ std::string runLogLine(const RunLogEntry& e) {
 RunLog::RunLog(std::string target, std::string syslogSocket)
     : target_(std::move(target)),
       syslogSocket_(std::move(syslogSocket)),
-      start_(std::chrono::steady_clock::now()) {
-  entry_.pid = static_cast<long>(::getpid());
-}
+      start_(std::chrono::steady_clock::now()),
+      pid_(static_cast<long>(::getpid())) {}
 
-void RunLog::dropFileRead(const DropFileInfo& info) {
-  entry_.record = info.recordNumber;
+void RunLog::token(TokenNote note, std::size_t column,
+                   std::string_view text) {
+  // Only an unclosed "@" that ends the display has a place in the line.
+  if (note == TokenNote::kUnclosedEnds) RunTrace::token(note, column, text);
 }
-
-void RunLog::door32Read(const Door32File& file) {
-  entry_.record = file.drop.recordNumber;
-}
-
-void RunLog::displayNameTried(const Text&, const Text& found) {
-  if (!found.empty()) entry_.file = found;
-}
-
-void RunLog::linkRequested(const LineRequest& request) {
-  entry_.port = request.commPort;
-}
-
-void RunLog::localCaller() { entry_.local = true; }
 
 void RunLog::runEnded(const RunSummary& summary) {
-  entry_.summary = summary;
-  entry_.time = std::time(nullptr);
-  entry_.seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start_)
-                       .count();
-  const std::string line = runLogLine(entry_);
+  RunTrace::runEnded(summary);
+  RunLogEntry entry;
+  entry.pid = pid_;
+  if (drop) entry.record = drop->recordNumber;
+  if (link) entry.port = link->commPort;
+  entry.local = local;
+  entry.file = chosenDisplayFile();
+  entry.summary = summary;
+  const RunVerdict verdict = runVerdict(*this);
+  entry.reason = verdict.reason;
+  entry.line = verdict.line;
+  entry.time = std::time(nullptr);
+  entry.seconds = std::chrono::duration<double>(
+                      std::chrono::steady_clock::now() - start_)
+                      .count();
+  const std::string line = runLogLine(entry);
   if (target_ == "syslog") {
-    sendToSyslog(syslogSocket_, "doorman", entry_.pid, line);
+    sendToSyslog(syslogSocket_, "doorman", entry.pid, line);
   } else {
     appendToFile(target_, line);
   }

@@ -1,6 +1,8 @@
 // The opt-in run log (DOORMAN_LOG): one logfmt line per run, built from
 // what the run observer was told and written once, when runDoor reports the
-// end of the run (after the drain wait). DOORMAN_LOG=syslog sends it to
+// end of the run (after the drain wait, before the caller's line is closed,
+// so a host that kills the door once that line ends cannot lose it; the
+// seconds stop there). DOORMAN_LOG=syslog sends it to
 // syslog (facility user, ident doorman); any other value is a file that the
 // line is appended to (O_APPEND, one write, so lines from many nodes never
 // interleave). A log that cannot be opened or written is skipped: the run
@@ -13,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/run_observer.h"
+#include "door/run_trace.h"
 
 namespace doorman {
 
@@ -26,26 +28,30 @@ struct RunLogEntry {
   bool local = false;
   std::string file;         // the display file chosen, empty: none
   RunSummary summary;
+  // Why the run did not show the whole screen and simply end, in
+  // doorman-check's words (door/run_verdict.h); empty: it did. The display
+  // line it ended at; 0: none.
+  std::string reason;
+  long line = 0;
   double seconds = 0;
 };
 
 // The line, ending in a new line: time, pid, record, port, file, result,
-// then reason and line when the run did not simply end, lines, bytes,
-// seconds. Values with blanks, quotes, "=" or other bytes are quoted, with
-// \" \\ and \xNN escapes.
+// then reason and line when there is one, lines, bytes, seconds. Values
+// with blanks, quotes, "=" or other bytes are quoted, with \" \\ and \xNN
+// escapes.
 std::string runLogLine(const RunLogEntry& entry);
 
-class RunLog : public RunObserver {
+// Keeps what the run's verdict needs (door/run_trace.h, without the token
+// notes the verdict has no use for) and writes the line when the run ends.
+class RunLog : public RunTrace {
  public:
   // `target`: "syslog" or a file path. `syslogSocket` is where syslog
   // listens.
   explicit RunLog(std::string target, std::string syslogSocket = "/dev/log");
 
-  void dropFileRead(const DropFileInfo& info) override;
-  void door32Read(const Door32File& file) override;
-  void displayNameTried(const Text& dosPath, const Text& found) override;
-  void linkRequested(const LineRequest& request) override;
-  void localCaller() override;
+  void token(TokenNote note, std::size_t column,
+             std::string_view token) override;
   void runEnded(const RunSummary& summary) override;
   bool watchesLines() const override { return false; }
 
@@ -53,7 +59,7 @@ class RunLog : public RunObserver {
   std::string target_;
   std::string syslogSocket_;
   std::chrono::steady_clock::time_point start_;
-  RunLogEntry entry_;
+  long pid_ = 0;
 };
 
 }  // namespace doorman

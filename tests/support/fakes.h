@@ -112,6 +112,7 @@ class FakeLink : public SerialLink {
   std::map<int, std::uint8_t> arrivals;
   bool carrier = true;
   long hangUpAfter = -1;  // carrier drops after this many bytes are sent
+  int hangUpInWait = -1;  // carrier drops during the door's nth wait
   bool watching = false;
   int waits = 0;
   float closedAt = -1;
@@ -152,7 +153,11 @@ class FakeLink : public SerialLink {
     if (incoming.empty() && waitMs > 0) {
       ++waits;
       auto it = arrivals.find(waits);
-      if (it != arrivals.end()) {
+      if (waits == hangUpInWait) {
+        clock_.sleep(1);  // the hang-up wakes the wait at once
+        carrier = false;
+        checkCarrier();
+      } else if (it != arrivals.end()) {
         clock_.sleep(1);  // it wakes the wait at once
         incoming.push_back(it->second);
       } else {
