@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -166,6 +167,11 @@ class ListenerCaller : public Caller {
   void listenOn(int listener, std::string value) {
     listener_ = listener;
     value_ = std::move(value);
+    // A fixed receive buffer (the accepted socket takes it from here) stops
+    // the kernel from growing it to many megabytes: what the door can send
+    // before the caller reads is then bounded by its own send buffer.
+    const int size = 64 * 1024;
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     available_ = listener_ >= 0 && ::listen(listener_, 1) == 0;
   }
 
@@ -305,10 +311,25 @@ TEST_P(LinkKindTest, AKeyEndsThePause) {
   caller->expectAsBefore();
 }
 
+// The most a TCP socket's send buffer may grow to on this machine.
+std::size_t largestTcpSendBuffer() {
+  std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+  std::size_t least = 0, initial = 0, most = 4 << 20;
+  in >> least >> initial >> most;
+  return most;
+}
+
 TEST_P(LinkKindTest, AHangUpEndsTheRun) {
+  // More than every buffer between the door and the caller can hold, so
+  // that the door is still sending when the caller hangs up.
+  const std::size_t size = largestTcpSendBuffer() + (2 << 20);
   std::string file;
-  for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; file.size() < size; ++i) {
+    file += "line " + std::to_string(i) + "\r\n";
+  }
   standardDoor(door, file + "@MORE@\r\n");
+  // Ten times the usual speed keeps the drain wait after the hang-up short.
+  door.drop(dropFile("25", "Y", "1", "100000000", "0"));
   auto process = start();
   EXPECT_EQ(caller->read(1000).size(), 1000u);
   caller->hangUp();
