@@ -423,8 +423,9 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     EXPECT_EQ(report["verdict"], s.verdict);
     EXPECT_EQ(logReason(logDir.path() + "/log"), report["runReason"])
         << "the run log says why in the check's words";
-    const bool noCarrier =
-        report["link"].is_object() && report["link"]["usable"] == false;
+    const json& link = report["link"];
+    const bool noCarrier = link.is_object() && link.contains("usable") &&
+                           link["usable"] == false;
     if (s.line != Line::kNoDevice && s.line != Line::kUnusable && !noCarrier) {
       // Only for a line without carrier does the check know more than the
       // door: why there is none.
