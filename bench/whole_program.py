@@ -581,18 +581,25 @@ def pty_throughput(build, base, door, report):
             raise Broken("cat's bytes changed on the way")
         return last - start
 
+    # As on sockets: the two alternate and the ratio is taken pair by pair,
+    # so that a slow moment of the machine weighs on one pair only.
     door_times, cat_times = [], []
-    for _ in range(3):
+    for _ in range(PAIRS):
         door_times.append(door_run())
         cat_times.append(cat_run())
     d = statistics.median(door_times)
     c = statistics.median(cat_times)
+    ratios = sorted(a / b for a, b in zip(door_times, cat_times))
+    ratio = statistics.median(ratios)
     report.figure("bytes sent (lines with LF CR)", "%d" % len(expected))
-    report.figure("door, start to last byte read, median of 3",
+    report.figure("door, start to last byte read, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (d, len(expected) / d / 1e6))
-    report.figure("cat of the sent bytes, same, median of 3",
+    report.figure("cat of the sent bytes, same, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (c, len(expected) / c / 1e6))
-    report.budget("pty.vs-cat", "door / cat", "%.2fx" % (d / c), d / c)
+    report.figure("door / cat pair by pair, lowest to highest",
+                  "%.2fx to %.2fx" % (ratios[0], ratios[-1]))
+    report.budget("pty.vs-cat", "door / cat, median pair", "%.2fx" % ratio,
+                  ratio)
 
 
 def cpu_percent(usage, wall):
