@@ -31,13 +31,15 @@ extern "C" void onStopSignal(int) {
   errno = saved;
 }
 
-long long monotonicMs() {
+}  // namespace
+
+std::int64_t monotonicUs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+  return ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
 }
 
-}  // namespace
+long long monotonicMs() { return monotonicUs() / 1000; }
 
 StopSignal::StopSignal() {
   int fds[2];

@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace doorman {
 
@@ -40,5 +41,9 @@ class StopSignal {
 // Throws HostStop when the stop was asked for; otherwise returns poll's
 // count, with each entry's revents filled in.
 int waitFor(const StopSignal& stop, pollfd* fds, nfds_t count, int timeoutMs);
+
+// The monotonic clock the waits measure their time by.
+std::int64_t monotonicUs();
+long long monotonicMs();
 
 }  // namespace doorman

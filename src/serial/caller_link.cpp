@@ -360,7 +360,7 @@ void CallerLink::drain() {
   }
 }
 
-std::int64_t CallerLink::nowUs() { return steadyMicroseconds(); }
+std::int64_t CallerLink::nowUs() { return monotonicUs(); }
 
 void CallerLink::write(std::string_view bytes) { writeAll(bytes); }
 

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,12 +47,6 @@ bool sameTerminal(const Channel& a, const Channel& b) {
   struct stat sa, sb;
   return a.terminal && b.terminal && ::fstat(a.fd, &sa) == 0 &&
          ::fstat(b.fd, &sb) == 0 && sa.st_rdev == sb.st_rdev;
-}
-
-long long monotonicMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
 int connectStream(const sockaddr* address, socklen_t size, long long deadline,

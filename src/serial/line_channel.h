@@ -1,10 +1,10 @@
 // The descriptors of the caller's line other than a device the door opens
 // by path: the door's standard input and output, an inherited descriptor,
-// and a connection the door opens (connect_kind.h). The door never changes what it
-// shares with the host: an inherited socket is used as it is (every call
-// is non-blocking by its flags, MSG_NOSIGNAL, never shutdown); any other
-// inherited descriptor is opened again through /proc/self/fd, which gives
-// the door an open file of its own whose O_NONBLOCK it may set.
+// and a connection the door opens (connect_kind.h). The door never changes
+// what it shares with the host: an inherited socket is used as it is (every
+// call is non-blocking by its flags, MSG_NOSIGNAL, never shutdown); any
+// other inherited descriptor is opened again through /proc/self/fd, which
+// gives the door an open file of its own whose O_NONBLOCK it may set.
 #pragma once
 
 #include <sys/socket.h>
@@ -39,9 +39,6 @@ bool sameTerminal(const Channel& a, const Channel& b);
 // The longest the door waits for a connection it opens, a name's lookup
 // included.
 constexpr int kConnectMs = 5000;
-
-// Milliseconds on the monotonic clock.
-long long monotonicMs();
 
 // A non-blocking stream socket connected to `address` by `deadline`
 // (monotonicMs): the descriptor, or -1 with errno set (ETIMEDOUT when the
