@@ -200,7 +200,7 @@ std::string paceWhere(const CheckReport& report, const RunTrace& trace) {
   const PaceOption& pace = report.link->pace;
   if (!pace.fromConnection) return "pace=" + std::to_string(pace.speed);
   const bool door32 = report.drop && report.drop->name == "DOOR32.SYS";
-  const bool locked = !door32 && trace.drop && trace.drop->baudRate <= 0;
+  const bool locked = !door32 && trace.drop && linkSpeedIsLocked(*trace.drop);
   const std::string name = door32   ? "baudRate"
                            : locked ? "locked speed"
                                     : "connection speed";

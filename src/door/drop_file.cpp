@@ -70,7 +70,7 @@ DropFileInfo readDropFile(Files& files, std::string_view systemDir,
   info.baudRate = read.number("connection speed", 32);
   info.lockedRate = read.number("locked speed", 32);
   info.portSpeed = info.lockedRate > 0 ? info.lockedRate : info.baudRate;
-  info.linkSpeed = info.baudRate > 0 ? info.baudRate : info.portSpeed;
+  info.linkSpeed = linkSpeedIsLocked(info) ? info.lockedRate : info.baudRate;
   info.ctsFlow = yes(read.field("flow control"));
   read.fields(4);
   info.rip = yes(read.field("RIP"));

@@ -29,6 +29,12 @@ struct DropFileInfo {
   Text hostLine;
 };
 
+// Whether the connection speed (linkSpeed) comes from the locked rate: the
+// drop file gives no connection speed of its own, but a locked one.
+inline bool linkSpeedIsLocked(const DropFileInfo& info) {
+  return info.baudRate <= 0 && info.lockedRate > 0;
+}
+
 // Reads `systemDir` (ending in "\") followed by ZARNEX.SYS. Throws Failure
 // when the file cannot be opened, ends before the twentieth read, or holds
 // a number out of range. An observer is told where each read starts and
