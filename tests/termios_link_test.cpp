@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "door/failure.h"
-#include "serial/port_rate.h"
+#include "serial/terminal.h"
 #include "support/fake_environment.h"
 #include "support/pty_pair.h"
 
@@ -80,7 +80,7 @@ void prepare(PtyPair& pty, Start start) {
   t.c_cc[VMIN] = 5;
   t.c_cc[VTIME] = 3;
   pty.setSettings(t);
-  ASSERT_TRUE(setPortRate(pty.openSlave(), 31250));
+  ASSERT_TRUE(setRate(kernelCalls(), pty.openSlave(), 31250));
 }
 
 TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
@@ -141,7 +141,7 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.ctsFlow);
-    EXPECT_EQ(portRate(pty.openSlave()), c.rate);
+    EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), c.rate);
     link.close();
   }
 }
@@ -151,7 +151,7 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     PtyPair pty;
     prepare(pty, start);
     const termios before = pty.settings();
-    const PortRate rate = portRate(pty.openSlave());
+    const PortRate rate = portRate(kernelCalls(), pty.openSlave());
     StopSignal stop;
     CallerLink link(lineTo(pty), stop);
     link.open({1, 0, false, ""});
@@ -159,7 +159,7 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     expectRaw(t);
     const tcflag_t format = CSIZE | PARENB | CSTOPB;
     EXPECT_EQ(t.c_cflag & format, before.c_cflag & format);
-    EXPECT_EQ(portRate(pty.openSlave()), rate);
+    EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), rate);
     link.close();
   }
 }
@@ -171,16 +171,16 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
       PtyPair pty;
       prepare(pty, start);
       const termios before = pty.settings();
-      PortSettings settings;
-      ASSERT_TRUE(readPortSettings(pty.openSlave(), settings));
+      TerminalSettings settings;
+      ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), settings));
       StopSignal stop;
       CallerLink link(lineTo(pty), stop);
       link.open({1, speed, true, ""});
       link.send("abc");
       link.close();
       EXPECT_TRUE(sameSettings(pty.settings(), before));
-      PortSettings after;
-      ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
+      TerminalSettings after;
+      ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), after));
       EXPECT_TRUE(after == settings);
     }
   }
@@ -188,22 +188,22 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
 
 TEST(TermiosLinkClose, DestructorRestoresAndCloseTwiceIsHarmless) {
   PtyPair pty;
-  PortSettings settings;
-  ASSERT_TRUE(readPortSettings(pty.openSlave(), settings));
+  TerminalSettings settings;
+  ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), settings));
   StopSignal stop;
   {
     CallerLink link(lineTo(pty), stop);
     link.open({1, 57600, false, ""});
   }
-  PortSettings after;
-  ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
+  TerminalSettings after;
+  ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), after));
   EXPECT_TRUE(after == settings);
   CallerLink link(lineTo(pty), stop);
   link.close();  // never opened
   link.open({1, 57600, false, ""});
   link.close();
   link.close();
-  ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
+  ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), after));
   EXPECT_TRUE(after == settings);
 }
 
