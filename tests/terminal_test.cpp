@@ -68,7 +68,9 @@ TEST(Terminal, FallsBackToTheStandardRatesWhereTermios2IsRefused) {
     TerminalSettings saved;
     ASSERT_TRUE(readSettings(calls, fd, saved));
     EXPECT_EQ(saved.termios2, whole);
-    EXPECT_EQ(portRate(calls, fd), (PortRate{1200, 2400}));
+    // An emulator may drop CIBAUD on its way to the kernel: input follows.
+    const bool split = (before.c_cflag & CIBAUD) != 0;
+    EXPECT_EQ(portRate(calls, fd), (PortRate{split ? 1200u : 2400u, 2400}));
 
     ASSERT_TRUE(makeRaw(calls, fd, 115200, true));
     const termios raw = pty.settings();
@@ -83,7 +85,9 @@ TEST(Terminal, FallsBackToTheStandardRatesWhereTermios2IsRefused) {
       EXPECT_EQ(portRate(calls, fd), (PortRate{250000, 250000}));
     } else {
       EXPECT_TRUE(sameSettings(pty.settings(), raw));
-      EXPECT_GT(fake->plainCalls, 0);
+      if (fake) {
+        EXPECT_GT(fake->plainCalls, 0);
+      }
     }
 
     ASSERT_TRUE(writeSettings(calls, fd, saved));

@@ -21,6 +21,7 @@
 #include "serial/terminal.h"
 #include "support/fake_environment.h"
 #include "support/pty_pair.h"
+#include "support/termios2_error.h"
 
 namespace doorman {
 namespace {
@@ -28,6 +29,7 @@ namespace {
 using test::fakeEnvironment;
 using test::PtyPair;
 using test::sameSettings;
+using test::Termios2Error;
 
 constexpr int kGuardMs = 10000;  // only so a broken link fails, not hangs
 
@@ -68,10 +70,13 @@ void expectRaw(const termios& t) {
 }
 
 // Starting states for the slave: the kernel's cooked default, and one with
-// a rate no Bxxx names, two stop bits and flow control already on.
+// a rate no Bxxx names (where the system sets one; else 1800), two stop
+// bits and flow control already on.
 enum class Start { kCooked, kOdd };
 
-void prepare(PtyPair& pty, Start start) {
+std::uint32_t oddRate() { return setsAnyRate(kernelCalls()) ? 31250 : 1800; }
+
+void prepare(PtyPair& pty, Start start, std::uint32_t rate = oddRate()) {
   if (start == Start::kCooked) return;
   termios t = pty.settings();
   t.c_cflag |= CSTOPB | CRTSCTS;
@@ -80,7 +85,20 @@ void prepare(PtyPair& pty, Start start) {
   t.c_cc[VMIN] = 5;
   t.c_cc[VTIME] = 3;
   pty.setSettings(t);
-  ASSERT_TRUE(setRate(kernelCalls(), pty.openSlave(), 31250));
+  ASSERT_TRUE(setRate(kernelCalls(), pty.openSlave(), rate));
+}
+
+// Whether the link opened with a carrier: a watched send on a line without
+// one throws.
+bool hasCarrier(CallerLink& link) {
+  link.setCarrierWatch(1);
+  try {
+    link.send("x");
+    link.flush();
+  } catch (const CarrierLost&) {
+    return false;
+  }
+  return true;
 }
 
 TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
@@ -135,6 +153,14 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
     prepare(pty, c.start);
     StopSignal stop;
     CallerLink link(lineTo(pty), stop);
+    if (!isStandardRate(c.portSpeed) && !setsAnyRate(kernelCalls())) {
+      // The rate cannot be set here (termios2 refused): no line.
+      const termios before = pty.settings();
+      link.open({1, c.portSpeed, c.ctsFlow, ""});
+      EXPECT_FALSE(hasCarrier(link));
+      EXPECT_TRUE(sameSettings(pty.settings(), before));
+      continue;
+    }
     link.open({1, c.portSpeed, c.ctsFlow, ""});
     const termios t = pty.settings();
     expectRaw(t);
@@ -161,6 +187,39 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     EXPECT_EQ(t.c_cflag & format, before.c_cflag & format);
     EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), rate);
     link.close();
+  }
+}
+
+// Where the system refuses termios2, a standard rate is set through the
+// plain calls and the line works; any other rate leaves no line, and the
+// terminal as it was.
+TEST(TermiosLinkOpen, WithoutTermios2OnlyAStandardRateHasALine) {
+  struct Case {
+    std::int32_t portSpeed;
+    bool line;
+  };
+  for (const Case c : {Case{115200, true}, Case{0, true}, Case{31250, false}}) {
+    SCOPED_TRACE(c.portSpeed);
+    const Termios2Error calls(ENOSYS);
+    PtyPair pty;
+    prepare(pty, Start::kOdd, 1800);  // a rate such a system can hold
+    const termios before = pty.settings();
+    StopSignal stop;
+    CallerLink link(lineTo(pty), stop, nullptr, calls);
+    link.open({1, c.portSpeed, false, ""});
+    if (c.line) {
+      expectRaw(pty.settings());
+      if (c.portSpeed > 0) {
+        EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()),
+                  (PortRate{115200, 115200}));
+      }
+    }
+    EXPECT_EQ(hasCarrier(link), c.line);
+    EXPECT_EQ(pty.read(1, c.line ? kGuardMs : 0), c.line ? "x" : "");
+    link.close();
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), (PortRate{1800, 1800}));
+    EXPECT_GT(calls.plainCalls, 0);
   }
 }
 
