@@ -41,8 +41,8 @@ DoorProcess::DoorProcess(const RunOptions& options) {
                                   ? outputs_.path() + "/out"
                                   : options.outputPath;
   const std::string errPath = outputs_.path() + "/err";
-  std::vector<std::string> argv = options.launcher;
-  argv.push_back(options.program.empty() ? doormanBinary() : options.program);
+  std::vector<std::string> argv{options.program.empty() ? doormanBinary()
+                                                        : options.program};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env{"TZ=UTC"};
   bool pathSet = false;
@@ -109,8 +109,8 @@ DoorProcess::DoorProcess(const RunOptions& options) {
         _exit(127);
       }
     }
-    // The child leads a process group of its own, so that the door is
-    // ended with a launcher that forks it (faketime does).
+    // The child leads a process group of its own: a run that times out
+    // ends with whatever it started.
     if (options.sessionLeader
             ? ::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) != 0
             : ::setpgid(0, 0) != 0) {
