@@ -28,6 +28,7 @@
 
 #include "serial/line_value.h"
 #include "support/door_process.h"
+#include "support/readme_entries.h"
 #include "support/temp_dir.h"
 
 namespace doorman::test {
@@ -45,19 +46,6 @@ struct Entries {
 
 using Problems = std::vector<std::string>;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -73,88 +61,6 @@ std::vector<std::string> split(const std::string& text, char at) {
     out.push_back(text.substr(from, to - from));
   }
   out.push_back(text.substr(from));
-  return out;
-}
-
-// The Markdown under the heading line `heading` (e.g. "### Envy"), up to
-// the next heading of its level or above; fenced code is not scanned for
-// headings. Empty when there is no such heading.
-std::string section(const std::string& markdown, const std::string& heading) {
-  const std::size_t level = heading.find(' ');
-  std::string out;
-  bool inside = false, fenced = false;
-  for (const std::string& line : lines(markdown)) {
-    if (line.starts_with("```")) fenced = !fenced;
-    if (!fenced && line.starts_with("#")) {
-      const std::size_t mine = line.find(' ');
-      if (line == heading) {
-        inside = true;
-        continue;
-      }
-      if (inside && mine <= level) break;
-    }
-    if (inside) out += line + "\n";
-  }
-  return out;
-}
-
-struct Block {
-  std::string language;
-  std::string text;
-};
-
-std::vector<Block> blocks(const std::string& markdown) {
-  std::vector<Block> out;
-  bool fenced = false;
-  for (const std::string& line : lines(markdown)) {
-    if (line.starts_with("```")) {
-      fenced = !fenced;
-      if (fenced) out.push_back({line.substr(3), ""});
-    } else if (fenced) {
-      out.back().text += line + "\n";
-    }
-  }
-  return out;
-}
-
-// What a sysop pastes: every fenced block, and every code span of a table
-// row.
-std::vector<std::string> pasted(const std::string& markdown) {
-  std::vector<std::string> out;
-  for (const Block& block : blocks(markdown)) out.push_back(block.text);
-  static const std::regex span("`([^`]+)`");
-  for (const std::string& line : lines(markdown)) {
-    if (!line.starts_with("|")) continue;
-    for (std::sregex_iterator it(line.begin(), line.end(), span), end;
-         it != end; ++it) {
-      out.push_back((*it)[1]);
-    }
-  }
-  return out;
-}
-
-// An ini file (or a TOML one of plain strings): "[header]" (a TOML array
-// of tables "[[door]]" gives "[door]") and "key = value" lines under it;
-// lines before the first header go under "".
-struct IniSection {
-  std::string header;
-  std::map<std::string, std::string> keys;
-};
-
-std::vector<IniSection> iniSections(const std::string& text) {
-  std::vector<IniSection> out{{}};
-  for (const std::string& raw : lines(text)) {
-    const std::string line = trimmed(raw);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      out.push_back({line.substr(1, line.size() - 2), {}});
-      continue;
-    }
-    const auto equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    out.back().keys[trimmed(line.substr(0, equals))] =
-        trimmed(line.substr(equals + 1));
-  }
   return out;
 }
 
@@ -251,9 +157,9 @@ void checkSynchronetCmd(const std::string& cmd, const std::string& where,
 }
 
 void checkSynchronet(const Entries& entries, Problems& problems) {
-  const std::string text = section(entries.readme, "### Synchronet");
+  const std::string text = markdownSection(entries.readme, "### Synchronet");
   std::map<std::string, XtrnEntry> readme;
-  for (const Block& block : blocks(text)) {
+  for (const FencedBlock& block : fencedBlocks(text)) {
     if (block.language != "ini") continue;
     for (const IniSection& s : iniSections(block.text)) {
       if (!s.header.starts_with("prog:")) continue;
@@ -276,11 +182,10 @@ void checkSynchronet(const Entries& entries, Problems& problems) {
                               "settings"}) {
         if (!s.keys.contains(key)) problems.push_back(where + ": no " + key);
       }
-      XtrnEntry entry{s.keys.contains("name") ? s.keys.at("name") : "",
-                      s.keys.contains("cmd") ? s.keys.at("cmd") : "",
-                      number(s.keys.contains("type") ? s.keys.at("type") : ""),
-                      number(s.keys.contains("settings")
-                                 ? s.keys.at("settings") : "")};
+      XtrnEntry entry{s.value("name"),
+                      s.value("cmd"),
+                      number(s.value("type")),
+                      number(s.value("settings"))};
       if (entry.type != 12) problems.push_back(where + ": type is not 12");
       if (entry.settings == ~0UL || !(entry.settings & 0x4000)) {
         problems.push_back(where + ": settings do not say native (0x4000)");
@@ -301,14 +206,15 @@ void checkSynchronet(const Entries& entries, Problems& problems) {
         problems.push_back(where + ": [" + s.header + "] is not [prog:CODE]");
         continue;
       }
-      XtrnEntry entry{s.keys.contains("name") ? s.keys.at("name") : "",
-                      s.keys.contains("cmd") ? s.keys.at("cmd") : ""};
+      XtrnEntry entry{s.value("name"),
+                      s.value("cmd")};
       for (auto [key, value] : {std::pair{"type", &entry.type},
                                 std::pair{"settings", &entry.settings}}) {
         if (!s.keys.contains(key)) problems.push_back(where + ": no " + key);
         for (const std::string& raw :
-             split(s.keys.contains(key) ? s.keys.at(key) : "", '|')) {
-          const std::string name = trimmed(raw);
+             split(s.value(key), '|')) {
+          const auto w = words(raw);
+          const std::string name = w.size() == 1 ? w[0] : raw;
           const auto known = scriptNames().find(name);
           if (known == scriptNames().end()) {
             problems.push_back(where + ": " + name + " is not defined in "
@@ -334,21 +240,21 @@ void checkSynchronet(const Entries& entries, Problems& problems) {
 }
 
 void checkEnvy(const Entries& entries, Problems& problems) {
-  const std::string text = section(entries.readme, "### Envy");
+  const std::string text = markdownSection(entries.readme, "### Envy");
   int doors = 0;
-  for (const Block& block : blocks(text)) {
+  for (const FencedBlock& block : fencedBlocks(text)) {
     if (block.language != "toml") continue;
     for (const IniSection& s : iniSections(block.text)) {
       if (s.header != "[door]") continue;
       ++doors;
       const std::string where = "README doors.toml";
       for (const char* key : {"key", "name", "script", "category"}) {
-        if (!s.keys.contains(key) || unquoted(s.keys.at(key)).empty()) {
+        if (unquoted(s.value(key)).empty()) {
           problems.push_back(where + ": no " + key + " string");
         }
       }
       const std::string script =
-          s.keys.contains("script") ? unquoted(s.keys.at("script")) : "";
+          unquoted(s.value("script"));
       if (words(script).size() != 1 || !script.starts_with("/")) {
         problems.push_back(where + ": script is not one absolute path (the "
                            "host runs SCRIPT NODE)");
@@ -356,7 +262,7 @@ void checkEnvy(const Entries& entries, Problems& problems) {
         checkWrapper(script, where, entries, problems);
       }
       const std::string key =
-          s.keys.contains("key") ? unquoted(s.keys.at("key")) : "";
+          unquoted(s.value("key"));
       if (text.find("rundoor(\"" + key + "\")") == std::string::npos) {
         problems.push_back(where + ": no rundoor(\"" + key + "\") runs it");
       }
@@ -366,17 +272,17 @@ void checkEnvy(const Entries& entries, Problems& problems) {
 }
 
 void checkMagicka(const Entries& entries, Problems& problems) {
-  const std::string text = section(entries.readme, "### MagickaBBS");
+  const std::string text = markdownSection(entries.readme, "### MagickaBBS");
   std::set<std::string> doors;
   int menus = 0;
-  for (const Block& block : blocks(text)) {
+  for (const FencedBlock& block : fencedBlocks(text)) {
     const std::string where = "README MagickaBBS";
     if (block.language == "ini") {
       for (const IniSection& s : iniSections(block.text)) {
         if (s.header.empty()) continue;
         doors.insert(s.header);
         const std::string command =
-            s.keys.contains("command") ? s.keys.at("command") : "";
+            s.value("command");
         if (words(command).size() != 1 || !command.starts_with("/")) {
           problems.push_back(where + " doors.ini: command is not one "
                              "absolute path");
@@ -384,7 +290,7 @@ void checkMagicka(const Entries& entries, Problems& problems) {
           checkWrapper(command, where + " doors.ini", entries, problems);
         }
         const std::string stdio =
-            s.keys.contains("stdio") ? s.keys.at("stdio") : "";
+            s.value("stdio");
         if (stdio != "true" && stdio != "false") {
           problems.push_back(where + " doors.ini: stdio is not true or false");
         }
@@ -392,7 +298,8 @@ void checkMagicka(const Entries& entries, Problems& problems) {
       continue;
     }
     std::map<std::string, std::string> item;
-    for (const std::string& line : lines(block.text)) {
+    std::istringstream menu(block.text);
+    for (std::string line; std::getline(menu, line);) {
       const auto w = words(line);
       if (w.size() == 2) item[w[0]] = w[1];
     }
@@ -408,10 +315,10 @@ void checkMagicka(const Entries& entries, Problems& problems) {
 }
 
 void checkEnigma(const Entries& entries, Problems& problems) {
-  const std::string text = section(entries.readme, "### ENiGMA½");
+  const std::string text = markdownSection(entries.readme, "### ENiGMA½");
   static const std::regex cmd("cmd: (\\S+)");
   static const std::regex firstArg("args: \\[ \"([^\"]*)\"");
-  for (const Block& block : blocks(text)) {
+  for (const FencedBlock& block : fencedBlocks(text)) {
     std::smatch m;
     if (!std::regex_search(block.text, m, cmd)) continue;
     const std::string program = m[1];
@@ -427,14 +334,14 @@ void checkEnigma(const Entries& entries, Problems& problems) {
 
 Problems problemsOf(const Entries& entries) {
   Problems problems;
-  const std::string hosts = section(entries.readme, "## Running under a host");
+  const std::string hosts = markdownSection(entries.readme, "## Running under a host");
   for (const char* host : {"### ENiGMA½", "### MagickaBBS", "### Synchronet",
                            "### WWIV 5", "### Envy"}) {
-    if (pasted(section(hosts, host)).empty()) {
+    if (pastedEntries(markdownSection(hosts, host)).empty()) {
       problems.push_back(std::string("README: no entry under ") + host);
     }
   }
-  for (const std::string& entry : pasted(hosts)) {
+  for (const std::string& entry : pastedEntries(hosts)) {
     checkLinesSet(entry, "README", problems);
   }
   for (const auto& [file, bytes] : entries.files) {
