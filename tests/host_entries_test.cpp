@@ -99,8 +99,7 @@ void checkLine(const std::string& value, const std::string& where,
 void checkLinesSet(const std::string& text, const std::string& where,
                    Problems& problems) {
   static const std::regex set("DOORMAN_COM1(=|: )([^\\s\"`$][^\\s\"`]*)");
-  const std::string filled = withSamples(text);
-  for (std::sregex_iterator it(filled.begin(), filled.end(), set), end;
+  for (std::sregex_iterator it(text.begin(), text.end(), set), end;
        it != end; ++it) {
     checkLine((*it)[2], where, problems);
   }
