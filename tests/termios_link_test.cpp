@@ -18,9 +18,10 @@
 #include <thread>
 
 #include "door/failure.h"
-#include "serial/port_rate.h"
+#include "serial/terminal.h"
 #include "support/fake_environment.h"
 #include "support/pty_pair.h"
+#include "support/termios2_error.h"
 
 namespace doorman {
 namespace {
@@ -28,6 +29,7 @@ namespace {
 using test::fakeEnvironment;
 using test::PtyPair;
 using test::sameSettings;
+using test::Termios2Error;
 
 constexpr int kGuardMs = 10000;  // only so a broken link fails, not hangs
 
@@ -68,10 +70,13 @@ void expectRaw(const termios& t) {
 }
 
 // Starting states for the slave: the kernel's cooked default, and one with
-// a rate no Bxxx names, two stop bits and flow control already on.
+// a rate no Bxxx names (where the system sets one; else 1800), two stop
+// bits and flow control already on.
 enum class Start { kCooked, kOdd };
 
-void prepare(PtyPair& pty, Start start) {
+std::uint32_t oddRate() { return setsAnyRate(kernelCalls()) ? 31250 : 1800; }
+
+void prepare(PtyPair& pty, Start start, std::uint32_t rate = oddRate()) {
   if (start == Start::kCooked) return;
   termios t = pty.settings();
   t.c_cflag |= CSTOPB | CRTSCTS;
@@ -80,7 +85,20 @@ void prepare(PtyPair& pty, Start start) {
   t.c_cc[VMIN] = 5;
   t.c_cc[VTIME] = 3;
   pty.setSettings(t);
-  ASSERT_TRUE(setPortRate(pty.openSlave(), 31250));
+  ASSERT_TRUE(setRate(kernelCalls(), pty.openSlave(), rate));
+}
+
+// Whether the link opened with a carrier: a watched send on a line without
+// one throws.
+bool hasCarrier(CallerLink& link) {
+  link.setCarrierWatch(1);
+  try {
+    link.send("x");
+    link.flush();
+  } catch (const CarrierLost&) {
+    return false;
+  }
+  return true;
 }
 
 TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {
@@ -135,13 +153,21 @@ TEST(TermiosLinkOpen, MakesTheLineRaw8N1AtTheRate) {
     prepare(pty, c.start);
     StopSignal stop;
     CallerLink link(lineTo(pty), stop);
+    if (!isStandardRate(c.portSpeed) && !setsAnyRate(kernelCalls())) {
+      // The rate cannot be set here (termios2 refused): no line.
+      const termios before = pty.settings();
+      link.open({1, c.portSpeed, c.ctsFlow, ""});
+      EXPECT_FALSE(hasCarrier(link));
+      EXPECT_TRUE(sameSettings(pty.settings(), before));
+      continue;
+    }
     link.open({1, c.portSpeed, c.ctsFlow, ""});
     const termios t = pty.settings();
     expectRaw(t);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
     EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, c.ctsFlow);
-    EXPECT_EQ(portRate(pty.openSlave()), c.rate);
+    EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), c.rate);
     link.close();
   }
 }
@@ -151,7 +177,7 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     PtyPair pty;
     prepare(pty, start);
     const termios before = pty.settings();
-    const PortRate rate = portRate(pty.openSlave());
+    const PortRate rate = portRate(kernelCalls(), pty.openSlave());
     StopSignal stop;
     CallerLink link(lineTo(pty), stop);
     link.open({1, 0, false, ""});
@@ -159,8 +185,41 @@ TEST(TermiosLinkOpen, SpeedZeroKeepsRateAndFormat) {
     expectRaw(t);
     const tcflag_t format = CSIZE | PARENB | CSTOPB;
     EXPECT_EQ(t.c_cflag & format, before.c_cflag & format);
-    EXPECT_EQ(portRate(pty.openSlave()), rate);
+    EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), rate);
     link.close();
+  }
+}
+
+// Where the system refuses termios2, a standard rate is set through the
+// plain calls and the line works; any other rate leaves no line, and the
+// terminal as it was.
+TEST(TermiosLinkOpen, WithoutTermios2OnlyAStandardRateHasALine) {
+  struct Case {
+    std::int32_t portSpeed;
+    bool line;
+  };
+  for (const Case c : {Case{115200, true}, Case{0, true}, Case{31250, false}}) {
+    SCOPED_TRACE(c.portSpeed);
+    const Termios2Error calls(ENOSYS);
+    PtyPair pty;
+    prepare(pty, Start::kOdd, 1800);  // a rate such a system can hold
+    const termios before = pty.settings();
+    StopSignal stop;
+    CallerLink link(lineTo(pty), stop, nullptr, calls);
+    link.open({1, c.portSpeed, false, ""});
+    if (c.line) {
+      expectRaw(pty.settings());
+      if (c.portSpeed > 0) {
+        EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()),
+                  (PortRate{115200, 115200}));
+      }
+    }
+    EXPECT_EQ(hasCarrier(link), c.line);
+    EXPECT_EQ(pty.read(1, c.line ? kGuardMs : 0), c.line ? "x" : "");
+    link.close();
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    EXPECT_EQ(portRate(kernelCalls(), pty.openSlave()), (PortRate{1800, 1800}));
+    EXPECT_GT(calls.plainCalls, 0);
   }
 }
 
@@ -171,16 +230,16 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
       PtyPair pty;
       prepare(pty, start);
       const termios before = pty.settings();
-      PortSettings settings;
-      ASSERT_TRUE(readPortSettings(pty.openSlave(), settings));
+      TerminalSettings settings;
+      ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), settings));
       StopSignal stop;
       CallerLink link(lineTo(pty), stop);
       link.open({1, speed, true, ""});
       link.send("abc");
       link.close();
       EXPECT_TRUE(sameSettings(pty.settings(), before));
-      PortSettings after;
-      ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
+      TerminalSettings after;
+      ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), after));
       EXPECT_TRUE(after == settings);
     }
   }
@@ -188,22 +247,22 @@ TEST(TermiosLinkClose, RestoresEverySettingExactly) {
 
 TEST(TermiosLinkClose, DestructorRestoresAndCloseTwiceIsHarmless) {
   PtyPair pty;
-  PortSettings settings;
-  ASSERT_TRUE(readPortSettings(pty.openSlave(), settings));
+  TerminalSettings settings;
+  ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), settings));
   StopSignal stop;
   {
     CallerLink link(lineTo(pty), stop);
     link.open({1, 57600, false, ""});
   }
-  PortSettings after;
-  ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
+  TerminalSettings after;
+  ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), after));
   EXPECT_TRUE(after == settings);
   CallerLink link(lineTo(pty), stop);
   link.close();  // never opened
   link.open({1, 57600, false, ""});
   link.close();
   link.close();
-  ASSERT_TRUE(readPortSettings(pty.openSlave(), after));
+  ASSERT_TRUE(readSettings(kernelCalls(), pty.openSlave(), after));
   EXPECT_TRUE(after == settings);
 }
 

@@ -30,7 +30,8 @@ bool isTerminalDevice(dev_t device) {
 
 }  // namespace
 
-LinkCheck checkLink(const Environment& env, const LineRequest& request) {
+LinkCheck checkLink(const Environment& env, const LineRequest& request,
+                    const TerminalCalls& calls) {
   LinkCheck check;
   const std::string variable = "DOORMAN_COM" + std::to_string(request.commPort);
   const bool set = env && env(variable).has_value();
@@ -72,6 +73,12 @@ LinkCheck checkLink(const Environment& env, const LineRequest& request) {
     check.problem = "the device " + check.line +
                     " cannot be opened for reading and writing by this "
                     "user: the door would see no carrier";
+  } else if (request.portSpeed > 0 && !isStandardRate(request.portSpeed) &&
+             !setsAnyRate(calls)) {
+    check.problem = "the rate " + std::to_string(request.portSpeed) +
+                    " bit/s is not a standard one, and this system sets no "
+                    "other (it refuses termios2): the door would see no "
+                    "carrier";
   } else {
     check.usable = true;
   }

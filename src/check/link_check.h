@@ -4,7 +4,8 @@
 // no carrier, so the display stops at the first line sent. A device is only
 // looked at (it exists, it is a terminal); opening one could raise its modem
 // lines. stdio, fd:N and the kinds the door connects to (tcp:, unix:) are
-// described, not used.
+// described, not used. A device at a rate outside the standard table is
+// unusable where the system refuses termios2, as in the door.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "door/io/serial_link.h"
 #include "platform/environment.h"
 #include "serial/pace_option.h"
+#include "serial/terminal.h"
 
 namespace doorman {
 
@@ -28,6 +30,9 @@ struct LinkCheck {
   PaceOption pace;  // ",pace" with the connection speed put in
 };
 
-LinkCheck checkLink(const Environment& env, const LineRequest& request);
+// `calls` are the door's terminal calls, asked only whether the system
+// takes termios2 (of a pseudo-terminal of their own).
+LinkCheck checkLink(const Environment& env, const LineRequest& request,
+                    const TerminalCalls& calls = kernelCalls());
 
 }  // namespace doorman

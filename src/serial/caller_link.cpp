@@ -1,14 +1,10 @@
 #include "serial/caller_link.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,102 +23,6 @@ constexpr int kTickMs = 55;                // longest sleep between checks
 constexpr int kDcdCheckMs = 1000;           // longest wait between DCD looks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
-// --- The termios layer: each function is a call or two on the device. ---
-
-int openPath(const std::string& path) {
-  if (path.empty()) return -1;
-  return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-std::optional<speed_t> standardSpeed(std::int32_t rate) {
-  static constexpr std::pair<std::int32_t, speed_t> kSpeeds[] = {
-      {50, B50},           {75, B75},           {110, B110},
-      {134, B134},         {150, B150},         {200, B200},
-      {300, B300},         {600, B600},         {1200, B1200},
-      {1800, B1800},       {2400, B2400},       {4800, B4800},
-      {9600, B9600},       {19200, B19200},     {38400, B38400},
-      {57600, B57600},     {115200, B115200},   {230400, B230400},
-      {460800, B460800},   {500000, B500000},   {576000, B576000},
-      {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-      {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
-      {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
-  };
-  for (const auto& [bps, speed] : kSpeeds) {
-    if (bps == rate) return speed;
-  }
-  return std::nullopt;
-}
-
-// Raw bytes both ways, VMIN 1 / VTIME 0. CLOCAL stays on: the door watches
-// DCD itself and the kernel must not hang the line up under it. A rate of
-// 0 or less keeps the rate and the character format.
-bool makeRaw(int fd, std::int32_t portSpeed, bool ctsFlow) {
-  termios t;
-  if (::tcgetattr(fd, &t) != 0) return false;
-  t.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
-                 IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF | IMAXBEL);
-  t.c_oflag &= ~OPOST;
-  t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN |
-                 XCASE | TOSTOP);
-  t.c_cflag |= CREAD | CLOCAL;
-  if (ctsFlow) {
-    t.c_cflag |= CRTSCTS;
-  } else {
-    t.c_cflag &= ~CRTSCTS;
-  }
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  const std::optional<speed_t> speed = standardSpeed(portSpeed);
-  if (portSpeed > 0) {
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    t.c_cflag |= CS8;
-    if (speed) {
-      t.c_cflag &= ~CIBAUD;  // input follows the output rate
-      ::cfsetospeed(&t, *speed);
-      ::cfsetispeed(&t, *speed);
-    }
-  }
-  if (::tcsetattr(fd, TCSANOW, &t) != 0) return false;
-  if (portSpeed > 0 && !speed) {
-    return setPortRate(fd, static_cast<std::uint32_t>(portSpeed));
-  }
-  return true;
-}
-
-bool readModemLines(int fd, int& lines) {
-  return ::ioctl(fd, TIOCMGET, &lines) == 0;
-}
-
-void raiseDtrRts(int fd) {
-  const int lines = TIOCM_DTR | TIOCM_RTS;
-  ::ioctl(fd, TIOCMBIS, &lines);
-}
-
-void writeModemLines(int fd, int lines) { ::ioctl(fd, TIOCMSET, &lines); }
-
-// A pseudo-terminal whose other side closed (or a device gone) says so; a
-// socket also when the other side will send no more.
-constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
-
-bool hungUp(int fd, short also = 0) {
-  pollfd p{fd, also, 0};
-  if (::poll(&p, 1, 0) < 0) return false;
-  return (p.revents & (kHangUp | also)) != 0;
-}
-
-// Carrier detect on a device with modem lines.
-bool dcdUp(int fd) {
-  int lines = 0;
-  return readModemLines(fd, lines) && (lines & TIOCM_CD) != 0;
-}
-
-// Bytes still in the device's output queue; 0 when it keeps none.
-int outputQueued(int fd) {
-  int queued = 0;
-  if (::ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
-  return queued;
-}
-
 }  // namespace
 
 std::string portDevice(const Environment& env, int commPort,
@@ -138,8 +38,8 @@ std::string portDevice(const Environment& env, int commPort,
 }
 
 CallerLink::CallerLink(Environment env, const StopSignal& stop,
-                       ConsoleClaim* claim)
-    : env_(std::move(env)), stop_(stop), claim_(claim) {}
+                       ConsoleClaim* claim, const TerminalCalls& calls)
+    : env_(std::move(env)), stop_(stop), claim_(claim), calls_(calls) {}
 
 CallerLink::~CallerLink() { close(); }
 
@@ -187,8 +87,8 @@ void CallerLink::open(const LineRequest& request) {
   }
   stream_ = !in_.terminal && !out_.terminal;
   gather_ = stream_ ? kStreamGather : kGather;
-  if (modemLines_) raiseDtrRts(in_.fd);
-  if (held_[0].fd >= 0) rate_ = portRate(in_.fd).output;
+  if (modemLines_) raiseDtrRts(calls_, in_.fd);
+  if (held_[0].fd >= 0) rate_ = portRate(calls_, in_.fd).output;
   if (line.pace.on && !modemLines_) pacer_.emplace(line.pace.speed, coding_);
 }
 
@@ -215,12 +115,12 @@ void CallerLink::openStandardIo() {
 
 bool CallerLink::holdTerminal(Held& held, int fd, const LineRequest& request) {
   // Not a terminal (or one the kernel will not describe): no carrier.
-  if (!readPortSettings(fd, held.saved)) return false;
+  if (!readSettings(calls_, fd, held.saved)) return false;
   held.fd = fd;
-  if (&held == &held_[0]) modemLines_ = readModemLines(fd, savedLines_);
-  if (!makeRaw(fd, request.portSpeed, request.ctsFlow)) {
+  if (&held == &held_[0]) modemLines_ = readModemLines(calls_, fd, savedLines_);
+  if (!makeRaw(calls_, fd, request.portSpeed, request.ctsFlow)) {
     // The settings may be half applied: put them back now.
-    writePortSettings(fd, held.saved);
+    writeSettings(calls_, fd, held.saved);
     held.fd = -1;
     modemLines_ = false;
     return false;
@@ -233,7 +133,7 @@ void CallerLink::setCarrierWatch(int /*mode*/) { watching_ = true; }
 bool CallerLink::carrier() const {
   if (!in_.ok() || lost_) return false;
   // A pseudo-terminal's hang-up shows in the next write or wait on it.
-  return !modemLines_ || dcdUp(in_.fd);
+  return !modemLines_ || dcdUp(calls_, in_.fd);
 }
 
 void CallerLink::watchCarrier() const {
@@ -241,8 +141,7 @@ void CallerLink::watchCarrier() const {
 }
 
 bool CallerLink::hungUp() const {
-  const short also = in_.socket ? POLLRDHUP : 0;
-  return doorman::hungUp(in_.fd, also) ||
+  return doorman::hungUp(in_.fd, in_.socket) ||
          (out_.fd != in_.fd && doorman::hungUp(out_.fd));
 }
 
@@ -349,7 +248,8 @@ std::size_t CallerLink::writeAll(std::string_view bytes, int limitMs) {
 // Waits until the bytes have left the device, a tick at most per sleep.
 void CallerLink::drain() {
   const int fd = out_.fd;
-  for (int queued = outputQueued(fd); queued > 0; queued = outputQueued(fd)) {
+  for (int queued = outputQueued(calls_, fd); queued > 0;
+       queued = outputQueued(calls_, fd)) {
     int ms = kTickMs;
     if (rate_ > 0) {
       const long long need = 1000LL * kBitsPerByte * queued / rate_ + 1;
@@ -446,8 +346,10 @@ void CallerLink::close() {
     if (modemLines_ && device_ && &held == &held_[0]) {
       keepLinesOnClose(held.saved);
     }
-    writePortSettings(held.fd, held.saved);
-    if (modemLines_ && &held == &held_[0]) writeModemLines(held.fd, savedLines_);
+    writeSettings(calls_, held.fd, held.saved);
+    if (modemLines_ && &held == &held_[0]) {
+      writeModemLines(calls_, held.fd, savedLines_);
+    }
     held.fd = -1;
   }
   if (out_.fd != in_.fd) releaseChannel(out_);

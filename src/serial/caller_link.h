@@ -5,11 +5,12 @@
 // A terminal (a device opened by path, or an inherited pseudo-terminal or
 // serial line) is made raw and put back exactly as it was on close (except
 // HUPCL on a device with modem lines that the door opened, cleared so DTR
-// stays up); one that refuses the raw settings has no carrier. A device is
-// opened non-blocking without becoming the controlling terminal. Carrier
-// is DCD on a line with modem lines, looked at at least once a second
-// while poll waits; on a pseudo-terminal it is the other side being open. A line with modem lines is paced: send returns once the
-// bytes have left it.
+// stays up); one that refuses the raw settings, or whose rate cannot be
+// set there (terminal.h), has no carrier. A device is opened non-blocking
+// without becoming the controlling terminal. Carrier is DCD on a line with
+// modem lines, looked at at least once a second while poll waits; on a
+// pseudo-terminal it is the other side being open. A line with modem lines
+// is paced: send returns once the bytes have left it.
 //
 // A socket or a pipe gets no terminal settings; its carrier is lost at the
 // end of input, a hang-up or error condition, or a failed read or write
@@ -41,8 +42,8 @@
 #include "serial/line_coding.h"
 #include "serial/line_pacer.h"
 #include "serial/line_value.h"
-#include "serial/port_rate.h"
 #include "serial/telnet_filter.h"
+#include "serial/terminal.h"
 
 namespace doorman {
 
@@ -55,9 +56,10 @@ std::string portDevice(const Environment& env, int commPort,
 class CallerLink : public SerialLink, private PaceLine {
  public:
   // `claim`, when given, tells the local console what the run's line
-  // takes of it; open sets it.
+  // takes of it; open sets it. A terminal is reached through `calls`.
   CallerLink(Environment env, const StopSignal& stop,
-             ConsoleClaim* claim = nullptr);
+             ConsoleClaim* claim = nullptr,
+             const TerminalCalls& calls = kernelCalls());
   ~CallerLink() override;
   CallerLink(const CallerLink&) = delete;
   CallerLink& operator=(const CallerLink&) = delete;
@@ -78,7 +80,7 @@ class CallerLink : public SerialLink, private PaceLine {
   // A terminal whose settings the door changed and puts back.
   struct Held {
     int fd = -1;
-    PortSettings saved;
+    TerminalSettings saved;
   };
 
   void openDevice(const std::string& path);
@@ -100,6 +102,7 @@ class CallerLink : public SerialLink, private PaceLine {
   Environment env_;
   const StopSignal& stop_;
   ConsoleClaim* claim_;
+  const TerminalCalls& calls_;
   Channel in_;   // receives; in_.ok() false: no line, no carrier
   Channel out_;  // sends; the same descriptor as in_ but with stdio
   Held held_[2];  // the receiving terminal, and a second one that sends
