@@ -421,7 +421,8 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     const DoorSaw saw = runTheDoor(door, s, pauses, logDir.path() + "/log");
 
     EXPECT_EQ(report["verdict"], s.verdict);
-    EXPECT_EQ(logReason(logDir.path() + "/log"), report["runReason"])
+    EXPECT_EQ(logReason(logDir.path() + "/log"),
+              report["runReason"].get<std::string>())
         << "the run log says why in the check's words";
     const json& link = report["link"];
     const bool noCarrier = link.is_object() && link.contains("usable") &&
