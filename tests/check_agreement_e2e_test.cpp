@@ -449,7 +449,7 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
 
     EXPECT_EQ(report["verdict"], s.verdict);
     auto logged = logFields(logDir.path() + "/log");
-    EXPECT_EQ(logged["reason"], report["runReason"])
+    EXPECT_EQ(logged["reason"], report["runReason"].get<std::string>())
         << "the run log says why in the check's words";
     EXPECT_EQ(logged["port"], logPort(report["port"]))
         << "the run log and the check name the same port";
