@@ -106,9 +106,9 @@ BUDGETS = {
         "<= 1.75x", lambda ratio: ratio <= 1.75,
         "telnet on an inherited socket is how Linux hosts run doors; the "
         "door's rules take some four searches a line (CR, LF, @, 0xFF) to "
-        "least_copy's two (CR, 0xFF), and the door already sends far faster than any caller "
-        "reads: the limit guards against a regression, with room for the "
-        "machine's noise"),
+        "least_copy's two (CR, 0xFF), and the door already sends far "
+        "faster than any caller reads: the limit guards against a "
+        "regression, with room for the machine's noise"),
     "telnet.dense-ff": Budget(
         "16 MiB dense in 0xFF through fd:3,telnet, against least_copy "
         "doubling the same 0xFFs",
@@ -839,8 +839,7 @@ def socket_runs(build, base, door, report, name, texts, key, label):
     same file, and against cat writing the door's bytes, each into a socket
     pair read at full speed here. The budget is on door / least_copy;
     door / cat is shown beside it."""
-    if any(shown(x) != x or b"\r" in x or b"\n" in x or b"\x1a" in x
-           for x in texts):
+    if any(c in x for x in texts for c in (b"@", b"\r", b"\n", b"\x1a")):
         raise Broken("the %s lines are not plain" % name)
     count = (16 << 20) // 80
     tree = Tree(base, name, drop_file(1, 100000000, 115200),
