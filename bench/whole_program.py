@@ -101,12 +101,17 @@ BUDGETS = {
         "< 1 MiB", lambda kib: kib < 1024,
         "no door may cost much more than the others"),
     "telnet.vs-least": Budget(
-        "16 MiB through fd:3,telnet on a socket pair, against least_copy",
-        "<= 1.25x", lambda ratio: ratio <= 1.25,
-        "telnet on an inherited socket is how Linux hosts run doors; it "
-        "must cost about what the copying it has to do costs"),
+        "16 MiB of plain lines through fd:3,telnet on a socket pair, "
+        "against least_copy doing the same wire work",
+        "<= 1.75x", lambda ratio: ratio <= 1.75,
+        "telnet on an inherited socket is how Linux hosts run doors; the "
+        "door's rules take some four searches a line (CR, LF, @, 0xFF) to "
+        "least_copy's two (CR, 0xFF), and the door already sends far "
+        "faster than any caller reads: the limit guards against a "
+        "regression, with room for the machine's noise"),
     "telnet.dense-ff": Budget(
-        "16 MiB dense in 0xFF through fd:3,telnet, against least_copy",
+        "16 MiB dense in 0xFF through fd:3,telnet, against least_copy "
+        "doubling the same 0xFFs",
         "<= 1.5x", lambda ratio: ratio <= 1.5,
         "every 0xFF is doubled on the way; art full of them must not crawl"),
     "sockets.cpu": Budget(
@@ -276,26 +281,33 @@ def typical_screen():
     return data, body
 
 
-def big_lines(count):
-    """`count` display lines of 80 bytes with their CR LF, "@USER@" on every
-    tenth line, in blocks of 1000 lines."""
+def line_blocks(texts, count):
+    """`count` display lines with their CR LF, cycling through `texts`, in
+    blocks of len(texts) lines."""
+    block = b"".join(line + b"\r\n" for line in texts)
+    full, rest = divmod(count, len(texts))
+    for _ in range(full):
+        yield block
+    yield b"".join(line + b"\r\n" for line in texts[:rest])
+
+
+def big_line_texts(name=b"@USER@"):
+    """1000 lines of 78 bytes, `name` on every tenth: the token by default,
+    or a name written out, which leaves the lines plain."""
     lines = []
     for i in range(1000):
         text = ("%07d " % i).encode()
         if i % 10 == 0:
-            text += b"Hello @USER@, this is a line of the big file. "
+            text += b"Hello " + name + b", this is a line of the big file. "
         text += b"abcdefghijklmnopqrstuvwxyz0123456789" * 3
         lines.append(text[:78])
-    block = b"".join(line + b"\r\n" for line in lines)
-    full, rest = divmod(count, len(lines))
-    for _ in range(full):
-        yield block
-    yield b"".join(line + b"\r\n" for line in lines[:rest])
+    return lines
 
 
-def big_line_texts():
-    """The 1000 lines of one block of big_lines, without line ends."""
-    return next(big_lines(1000)).split(b"\r\n")[:-1]
+def big_lines(count, name=b"@USER@"):
+    """`count` display lines of 80 bytes with their CR LF, `name` on every
+    tenth line."""
+    return line_blocks(big_line_texts(name), count)
 
 
 # --- Running things --------------------------------------------------------
@@ -346,8 +358,9 @@ def reap(pid, what):
 
 
 def read_until(fd, predicate, timeout, limit=1 << 16, what="the line"):
-    """Reads `fd` until `predicate(data)` holds; returns the data and the
-    time (perf_counter) of the read that made it hold."""
+    """Reads `fd` until `predicate(data)` holds, or with `predicate` None
+    until the other end closes; returns the data and the time
+    (perf_counter) of the read that made it hold."""
     data = bytearray()
     deadline = time.perf_counter() + timeout
     poller = select.poll()
@@ -361,9 +374,11 @@ def read_until(fd, predicate, timeout, limit=1 << 16, what="the line"):
         except OSError as e:
             raise Broken("reading %s: %s" % (what, e))
         if not chunk:
+            if predicate is None:
+                return data, time.perf_counter()
             raise Broken("%s ended" % what)
         data += chunk
-        if predicate(data):
+        if predicate is not None and predicate(data):
             return data, time.perf_counter()
 
 
@@ -794,16 +809,10 @@ def many_sockets(build, base, door, report):
     many_doors(build, base, door, report, sockets=True)
 
 
-def dense_ff_lines(count):
-    """`count` display lines of 80 bytes with their CR LF, most of each
-    0xFF, in blocks of 1000 lines."""
-    lines = [(("%05d " % i).encode() + b"\xff\xff\xdb" * 30)[:78]
-             for i in range(1000)]
-    block = b"".join(line + b"\r\n" for line in lines)
-    full, rest = divmod(count, len(lines))
-    for _ in range(full):
-        yield block
-    yield b"".join(line + b"\r\n" for line in lines[:rest])
+def dense_ff_texts():
+    """1000 lines of 78 bytes, most of each 0xFF."""
+    return [(("%05d " % i).encode() + b"\xff\xff\xdb" * 30)[:78]
+            for i in range(1000)]
 
 
 def telnet_sent(line_texts, count):
@@ -819,17 +828,30 @@ def telnet_sent(line_texts, count):
 PAIRS = 9  # alternating runs of the door, cat and least_copy in socket_runs
 
 
-def socket_runs(build, base, door, report, name, display, sent, key, label):
-    """The door sending `display` on fd:3,telnet against bench/least_copy
-    (the copying alone) sending the same file, and against cat writing the
-    door's bytes, each into a socket pair read at full speed here. The
-    budget is on door / least_copy; door / cat is shown beside it."""
-    tree = Tree(base, name, drop_file(1, 100000000, 115200), display)
+def first_difference(a, b):
+    return next((i for i, (x, y) in enumerate(zip(a, b)) if x != y),
+                min(len(a), len(b)))
+
+
+def socket_runs(build, base, door, report, name, texts, key, label):
+    """The door sending a 16 MiB file of the plain lines `texts` on
+    fd:3,telnet against bench/least_copy (the wire work alone) sending the
+    same file, and against cat writing the door's bytes, each into a socket
+    pair read at full speed here. The budget is on door / least_copy;
+    door / cat is shown beside it."""
+    if any(c in x for x in texts for c in (b"@", b"\r", b"\n", b"\x1a")):
+        raise Broken("the %s lines are not plain" % name)
+    count = (16 << 20) // 80
+    tree = Tree(base, name, drop_file(1, 100000000, 115200),
+                line_blocks(texts, count))
+    sent = telnet_sent(texts, count)
     stream = os.path.join(base, name + ".stream")
     with open(stream, "wb") as f:
         f.write(sent)
 
-    def run(program_args, env, what, expected, as_stdout=False):
+    def run(program_args, env, what, expected=None, as_stdout=False):
+        """The time to the last byte of `expected` read, and the bytes
+        read; with `expected` None, all that comes until the end."""
         line = SocketLine()
         try:
             start = time.perf_counter()
@@ -838,39 +860,52 @@ def socket_runs(build, base, door, report, name, display, sent, key, label):
             else:
                 pid = spawn(program_args, env, inherit=[(line.door_end, 3)])
             line.handed()
-            data, last = line.read_count(len(expected), 60)
+            if expected is None:
+                data, last = line.read_until(None, 60)
+            else:
+                data, last = line.read_count(len(expected), 60)
             reap(pid, what)
         finally:
             line.close()
-        if bytes(data) != expected:
+        if expected is not None and bytes(data) != expected:
             raise Broken("%s sent other bytes than expected" % what)
-        return last - start
+        return last - start, bytes(data)
 
-    with open(tree.display, "rb") as f:
-        swapped = f.read().replace(b"\r\n", b"\n\r")
+    door_run = ([door] + DOOR_ARGS, tree.env("fd:3,telnet"), "the door")
+    least_run = ([os.path.join(build, "bench", "least_copy"), tree.display],
+                 tree.env(), "least_copy")
+    # The floor is one only while it does the door's wire work: on these
+    # plain lines its bytes must be the door's, checked whole before any
+    # run is timed.
+    _, by_door = run(*door_run)
+    _, by_least = run(*least_run)
+    if by_least != by_door:
+        raise Broken("least_copy sent %d bytes, the door %d; they differ "
+                     "from byte %d on" % (len(by_least), len(by_door),
+                                          first_difference(by_least, by_door)))
+    if by_door != sent:
+        raise Broken("the door sent other bytes than expected")
     # A run takes some 10 to 50 ms, where the machine's own noise shows:
     # the programs alternate, and each ratio is taken run by run within one
     # round, so a slow moment weighs on one round only.
     door_times, cat_times, least_times = [], [], []
     for _ in range(PAIRS):
-        door_times.append(run([door] + DOOR_ARGS, tree.env("fd:3,telnet"),
-                              "the door", sent))
+        door_times.append(run(*door_run, expected=sent)[0])
         cat_times.append(run(["/bin/cat", stream], tree.env(), "cat", sent,
-                             as_stdout=True))
-        least_times.append(run(
-            [os.path.join(build, "bench", "least_copy"), tree.display],
-            tree.env(), "least_copy", swapped))
+                             as_stdout=True)[0])
+        least_times.append(run(*least_run, expected=sent)[0])
     d = statistics.median(door_times)
     c = statistics.median(cat_times)
     f = statistics.median(least_times)
     vs_least = sorted(a / b for a, b in zip(door_times, least_times))
     vs_cat = statistics.median(a / b for a, b in zip(door_times, cat_times))
     floor = statistics.median(a / b for a, b in zip(least_times, cat_times))
-    report.figure("bytes sent (lines with LF CR, 0xFF doubled)", "%d" % len(sent))
+    report.figure("bytes sent (lines with LF CR, 0xFF doubled)",
+                  "%d, least_copy's the same" % len(sent))
     report.figure("door, start to last byte read, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (d, len(sent) / d / 1e6))
     report.figure("least_copy of the file, same, median of %d" % PAIRS,
-                  "%.3f s  (%.0f MB/s)" % (f, len(swapped) / f / 1e6))
+                  "%.3f s  (%.0f MB/s)" % (f, len(sent) / f / 1e6))
     report.figure("cat of the door's bytes, same, median of %d" % PAIRS,
                   "%.3f s  (%.0f MB/s)" % (c, len(sent) / c / 1e6))
     # Not budgets: what the kernel's copy alone costs beside the floor.
@@ -884,14 +919,13 @@ def socket_runs(build, base, door, report, name, display, sent, key, label):
 
 def telnet_throughput(build, base, door, report):
     heading("6. 16 MiB through fd:3,telnet on a socket pair")
-    count = (16 << 20) // 80
-    socket_runs(build, base, door, report, "telnet", big_lines(count),
-                telnet_sent(big_line_texts(), count), "telnet.vs-least",
+    # Plain lines, so that least_copy's bytes are the door's: the name is
+    # written out where the other sections' big file has its token.
+    socket_runs(build, base, door, report, "telnet",
+                big_line_texts(USER_NAME), "telnet.vs-least",
                 "door / least_copy, the big file's lines")
-    dense = next(dense_ff_lines(1000)).split(b"\r\n")[:-1]
-    socket_runs(build, base, door, report, "dense-ff", dense_ff_lines(count),
-                telnet_sent(dense, count), "telnet.dense-ff",
-                "door / least_copy, lines dense in 0xFF")
+    socket_runs(build, base, door, report, "dense-ff", dense_ff_texts(),
+                "telnet.dense-ff", "door / least_copy, lines dense in 0xFF")
 
 
 def stalled_reader(build, base, door, report):

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "door/command_line.h"
 #include "door/door_driver.h"
+#include "door/usage.h"
 #include "platform/console_claim.h"
 #include "platform/environment.h"
 #include "platform/host_files.h"
@@ -56,9 +58,15 @@ sigset_t blockStopSignals() {
 
 int main(int argc, char** argv) {
   using namespace doorman;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // Asked what it is, the door says so and does nothing else: no file, no
+  // line, no log.
+  if (const auto answer = usageAnswer(args, DOORMAN_VERSION)) {
+    std::fwrite(answer->data(), 1, answer->size(), stdout);
+    return 0;
+  }
   const sigset_t stops = blockStopSignals();
   holdStandardDescriptors();
-  std::vector<std::string> args(argv + 1, argv + argc);
   int status = 0;
   try {
     StopSignal stop;

@@ -1,13 +1,14 @@
 // doorman-check against the real door: on each setup of a table drawn from
 // the door's own end-to-end cases, the check's exit status, verdict, line
-// where the display ends and display file chosen must agree with what the
-// door itself showed and sent.
+// where the display ends, display file chosen and port must agree with what
+// the door itself showed, sent and logged.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -305,6 +306,26 @@ const std::vector<Case>& cases() {
          d.display("25.ans", "file 25.ans\r\nand more\r\n");
        },
        Line::kPacedStdio, "whole"},
+      {"remote caller, no display file",
+       [](DoorFixture& d) {
+         remoteDrop(d);
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+       },
+       Line::kPty, "nothing", std::nullopt},
+      {"remote caller, the user file fails",
+       [](DoorFixture& d) {
+         remoteDrop(d);
+         d.users(userFile(25, "JOHN SMITH", std::string(56, 'A')));
+       },
+       Line::kPty, "nothing"},
+      {"DOOR32.SYS comm type 0, no display file, remote on DOORMAN_COM1",
+       [](DoorFixture& d) {
+         d.door32(Door32Lines{.commType = "0", .handle = "-1"}.file());
+         ::unlink((d.displayDir() + "/25.ans").c_str());
+       },
+       Line::kStdio, "nothing", std::nullopt, {}, true},
+      {"a blank and no display directory after it", {}, Line::kLocal,
+       "nothing", std::nullopt, {"c:\\bbs", " "}},
       {"remote caller, an e-mail address ends the display",
        [](DoorFixture& d) {
          remoteDrop(d);
@@ -323,16 +344,22 @@ struct DoorSaw {
   long linesShown = 0;
 };
 
-// The reason in the run log's one line.
-std::string logReason(const std::string& path) {
+// The fields of the run log's one line.
+std::map<std::string, std::string> logFields(const std::string& path) {
   std::string line = readFileBytes(path);
   EXPECT_TRUE(line.ends_with('\n') && line.find('\n') == line.size() - 1)
       << "one line: " << line;
   if (!line.empty()) line.pop_back();
   const auto fields = parseLogfmt(line);
   EXPECT_TRUE(fields) << line;
-  if (!fields || !fields->count("reason")) return "";
-  return fields->at("reason");
+  return fields.value_or(std::map<std::string, std::string>{});
+}
+
+// The check's port as the run log writes it.
+std::string logPort(const json& port) {
+  if (port.is_null()) return "none";
+  if (port.is_string()) return port.get<std::string>();
+  return std::to_string(port.get<int>());
 }
 
 // The door on the same setup, with its run log at `log`.
@@ -421,8 +448,18 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     const DoorSaw saw = runTheDoor(door, s, pauses, logDir.path() + "/log");
 
     EXPECT_EQ(report["verdict"], s.verdict);
-    EXPECT_EQ(logReason(logDir.path() + "/log"), report["runReason"])
+    auto logged = logFields(logDir.path() + "/log");
+    EXPECT_EQ(logged["reason"], report["runReason"].get<std::string>())
         << "the run log says why in the check's words";
+    EXPECT_EQ(logged["port"], logPort(report["port"]))
+        << "the run log and the check name the same port";
+    // The port is known once the drop file has been read, however early
+    // the run ends after that.
+    const json& dropFile = report["dropFile"];
+    const bool dropRead = dropFile.is_object() && dropFile["failed"].is_null();
+    EXPECT_EQ(logged["port"], !dropRead              ? "none"
+                              : s.line == Line::kLocal ? "local"
+                                                       : "1");
     const json& link = report["link"];
     const bool noCarrier = link.is_object() && link.contains("usable") &&
                            link["usable"] == false;

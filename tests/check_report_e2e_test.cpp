@@ -54,6 +54,7 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
     int status;
     std::function<void(DoorFixture&)> setUp;
     std::vector<std::string> env = {};
+    std::vector<std::string> args = {};  // empty: the fixture's
   };
   const Case cases[] = {
       {"whole.txt", 0,
@@ -114,11 +115,14 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
        [](DoorFixture& d) {
          d.drop(dropFile("25", "Y", "1", "2400", "0").substr(0, 40));
        }},
+      // A blank, but nothing after it.
+      {"no-display-dir.txt", 1, [](DoorFixture&) {}, {}, {"C:\\BBS "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
     DoorFixture door;
     c.setUp(door);
+    if (!c.args.empty()) door.args = c.args;
     const RunResult r = runCheck(door, c.env);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");

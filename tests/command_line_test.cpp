@@ -34,6 +34,18 @@ TEST(CommandLineTest, SplitsAtTheFirstBlankAndTrimsBlanks) {
   }
 }
 
+TEST(CommandLineTest, SaysWhichDirectoryIsMissing) {
+  const std::string needs =
+      ": the door needs a system directory and a display directory";
+  EXPECT_EQ(directoriesMissing("C:\\BBS D:\\DISP"), "");
+  EXPECT_EQ(directoriesMissing("C:\\BBS"),
+            "the command line holds no blank" + needs);
+  EXPECT_EQ(directoriesMissing(""), "the command line holds no blank" + needs);
+  EXPECT_EQ(directoriesMissing("C:\\BBS   "),
+            "the display directory after the command line's blank is empty" +
+                needs);
+}
+
 TEST(CommandLineTest, AppendsOneBackslash) {
   EXPECT_EQ(withTrailingBackslash("C:"), "C:\\");
   EXPECT_EQ(withTrailingBackslash("\\"), "\\");

@@ -1,6 +1,7 @@
 // The door under each bulletin-board host that sysops run on Linux, in
 // each of the host's modes, started as that host starts it: the README's
-// entry (and the wrapper shipped in examples/hosts/), the host's
+// entry (Synchronet's and WWIV's commands are read out of the README
+// itself) and the wrapper shipped in examples/hosts/, the host's
 // arguments, environment, working directory, descriptors (the extra ones
 // it leaves open included), terminal settings and session, and its drop
 // files with their names, case, line ends and place. A stand-in for the
@@ -38,6 +39,7 @@
 #include "support/drop_files.h"
 #include "support/loopback.h"
 #include "support/pty_pair.h"
+#include "support/readme_entries.h"
 #include "support/temp_dir.h"
 
 namespace doorman::test {
@@ -177,25 +179,65 @@ struct HostMode {
   HangUp hangUp = HangUp::kNone;
 };
 
-// The command of a shipped install-xtrn.ini, with Synchronet's codes as
-// this test's: %n is the node directory (with a trailing "/"), %H the
-// socket, and the display directory stands where the file has its example.
-std::string installXtrnCommand(const std::string& dir) {
-  std::ifstream file(std::string(DOORMAN_EXAMPLES_DIR) + "/hosts/" + dir +
-                     "/install-xtrn.ini");
-  std::string line, cmd;
-  while (std::getline(file, line)) {
-    if (line.rfind("cmd = ", 0) == 0) cmd = line.substr(6);
-  }
-  for (auto [code, ours] :
-       {std::pair{"%n", "{root}/node1/"}, std::pair{"%H", "{socket}"},
-        std::pair{"/srv/bbs/display", "{display}"}}) {
-    for (auto at = cmd.find(code); at != std::string::npos;
-         at = cmd.find(code)) {
-      cmd.replace(at, std::string(code).size(), ours);
+std::string filled(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& codes) {
+  for (const auto& [code, value] : codes) {
+    for (auto at = text.find(code); at != std::string::npos;
+         at = text.find(code, at + value.size())) {
+      text.replace(at, code.size(), value);
     }
   }
-  return cmd;
+  return text;
+}
+
+std::vector<std::string> splitAt(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : text) {
+    if (c != at) {
+      part += c;
+    } else if (at == '|' || !part.empty()) {
+      parts.push_back(part);
+      part.clear();
+    }
+  }
+  if (at == '|' || !part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The README's Synchronet command for the program CODE (its xtrn.ini
+// entry, the one that install-xtrn.ini says too), with Synchronet's codes
+// as this test's: %n is the node directory (with a trailing "/"), %H the
+// socket, and the display directory stands where the README has its
+// example.
+std::string synchronetCommand(const std::string& code) {
+  const std::string cmd =
+      readmeIniValue(readFileBytes(DOORMAN_README), "### Synchronet",
+                     "prog:MAIN:" + code, "cmd");
+  EXPECT_FALSE(cmd.empty()) << "no README entry " << code;
+  return filled(cmd, {{"%n", "{root}/node1/"}, {"%H", "{socket}"},
+                      {"/srv/bbs/display", "{display}"}});
+}
+
+// The README's WWIV command line for an Exec Mode (its table row), with
+// WWIV's codes as this test's: %I is the node's temporary directory, %H
+// the socket and %Z `port` (a TCP port or a Unix socket's path).
+std::string wwivCommand(const std::string& mode, const std::string& port) {
+  const std::string row = "| " + mode + " | `";
+  for (const std::string& line :
+       splitAt(markdownSection(readFileBytes(DOORMAN_README), "### WWIV 5"),
+               '\n')) {
+    if (!line.starts_with(row)) continue;
+    const std::string command =
+        line.substr(row.size(), line.find('`', row.size()) - row.size());
+    return filled(command, {{"/usr/bin/doorman", "{bin}/doorman"},
+                            {"%I", "{root}/e/1/temp/"},
+                            {"%H", "{socket}"},
+                            {"%Z", port},
+                            {"/srv/bbs/display", "{display}"}});
+  }
+  ADD_FAILURE() << "no README row " << mode;
+  return "";
 }
 
 const std::vector<std::string> kMagickaFiles = {"door.sys", "dorinfo1.def"};
@@ -277,7 +319,7 @@ const std::vector<HostMode>& hostModes() {
        .besides = kMagickaFiles},
       {.name = "Synchronet Intercept I/O",
        .start = Start::kBlanks,
-       .command = installXtrnCommand("synchronet-stdio"),
+       .command = synchronetCommand("DOORMAN"),
        .env = kSbbsEnv,
        .cwd = "xtrn/doorman",
        .side = Side::kPty,
@@ -292,7 +334,7 @@ const std::vector<HostMode>& hostModes() {
        .hangUp = HangUp::kSighup},
       {.name = "Synchronet Intercept I/O, binary",
        .start = Start::kBlanks,
-       .command = "./door32.sh stdio {root}/node1/ {display}",
+       .command = synchronetCommand("DOORMANB"),
        .env = kSbbsEnv,
        .cwd = "xtrn/doorman",
        .side = Side::kPty,
@@ -306,7 +348,7 @@ const std::vector<HostMode>& hostModes() {
        .hangUp = HangUp::kSighup},
       {.name = "Synchronet socket",
        .start = Start::kBlanks,
-       .command = installXtrnCommand("synchronet-socket"),
+       .command = synchronetCommand("DOORMANS"),
        .env = kSbbsEnv,
        .cwd = "xtrn/doorman",
        .side = Side::kRelayedSocket,
@@ -319,8 +361,7 @@ const std::vector<HostMode>& hostModes() {
        .hangUp = HangUp::kCloseLine},
       {.name = "WWIV 5 STDIO",
        .start = Start::kBash,
-       .command = "DOORMAN_COM1=stdio,telnet DOORMAN_DROPFILE=DOOR32.SYS "
-                  "{bin}/doorman {root}/e/1/temp/ {display}",
+       .command = wwivCommand("STDIO", ""),
        .side = Side::kPty,
        .standard = Standard::kPtyAll,
        .sessionLeader = true,
@@ -333,8 +374,7 @@ const std::vector<HostMode>& hostModes() {
        .hangUp = HangUp::kSighup},
       {.name = "WWIV 5 none",
        .start = Start::kBash,
-       .command = "DOORMAN_COM1=fd:{socket},telnet DOORMAN_DROPFILE=DOOR32.SYS "
-                  "{bin}/doorman {root}/e/1/temp/ {display}",
+       .command = wwivCommand("none", ""),
        .side = Side::kCallerSocket,
        .standard = Standard::kNullLog,
        .extras = {{3, Extra::kListener}, {6, Extra::kLockFile}},
@@ -346,9 +386,7 @@ const std::vector<HostMode>& hostModes() {
        .hangUp = HangUp::kCloseLine},
       {.name = "WWIV 5 SOCK_PORT",
        .start = Start::kBash,
-       .command = "DOORMAN_COM1=tcp:127.0.0.1:{port} "
-                  "DOORMAN_DROPFILE=DOOR32.SYS "
-                  "{bin}/doorman {root}/e/1/temp/ {display}",
+       .command = wwivCommand("SOCK_PORT", "{port}"),
        .side = Side::kTcpListener,
        .standard = Standard::kNullLog,
        .extras = kWwivExtras,
@@ -359,8 +397,7 @@ const std::vector<HostMode>& hostModes() {
        .relay = {.doubleFf = true, .telnetKeys = true, .dropNul = true}},
       {.name = "WWIV 5 SOCK_UNIX",
        .start = Start::kBash,
-       .command = "DOORMAN_COM1=unix:{unix} DOORMAN_DROPFILE=DOOR32.SYS "
-                  "{bin}/doorman {root}/e/1/temp/ {display}",
+       .command = wwivCommand("SOCK_UNIX", "{unix}"),
        .side = Side::kUnixListener,
        .standard = Standard::kNullLog,
        .extras = kWwivExtras,
@@ -388,32 +425,6 @@ const std::vector<HostMode>& hostModes() {
        .hangUp = HangUp::kCloseTerminal},
   };
   return table;
-}
-
-std::string filled(std::string text,
-                   const std::vector<std::pair<std::string, std::string>>& codes) {
-  for (const auto& [code, value] : codes) {
-    for (auto at = text.find(code); at != std::string::npos;
-         at = text.find(code, at + value.size())) {
-      text.replace(at, code.size(), value);
-    }
-  }
-  return text;
-}
-
-std::vector<std::string> splitAt(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : text) {
-    if (c != at) {
-      part += c;
-    } else if (at == '|' || !part.empty()) {
-      parts.push_back(part);
-      part.clear();
-    }
-  }
-  if (at == '|' || !part.empty()) parts.push_back(part);
-  return parts;
 }
 
 // A descriptor the test holds, closed with it.

@@ -298,7 +298,6 @@ TEST(PackageTest, InstalledToolsWorkOnTheInstalledExample) {
 
 TEST(PackageTest, InstalledToolsTellTheProjectVersion) {
   for (const std::string& tool : names(installed().path("bin"))) {
-    if (tool == "doorman") continue;  // the door prints nothing
     RunResult r = runTool(installed().path("bin/" + tool), {"--version"});
     EXPECT_EQ(r.status, 0) << tool;
     EXPECT_NE(r.out.find(DOORMAN_VERSION), std::string::npos)

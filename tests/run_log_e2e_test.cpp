@@ -70,6 +70,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     std::function<void(RunLogTest&, RunOptions&)> run;
     const char* line = "";  // empty: no line key
     const char* file = "25.ans";
+    const char* port = "local";
   };
   const auto run = [](RunLogTest&, RunOptions& o) {
     EXPECT_EQ(runDoorman(o).status, 0);
@@ -96,7 +97,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
          o.env.push_back("DOORMAN_COM1=" + t.door.root.path() + "/no-port");
          EXPECT_EQ(runDoorman(o).status, 0);
        },
-       "1"},
+       "1", "25.ans", "1"},
       // Runs that end as they should and show nothing say why all the same.
       {"end, no display file", "end",
        "no display file: 25.ANS and 25.BBS are not in D:\\DISP\\",
@@ -105,6 +106,15 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
          EXPECT_EQ(runDoorman(o).status, 0);
        },
        "", ""},
+      // The drop file named the port, though the line was never opened.
+      {"end, no display file, a remote caller", "end",
+       "no display file: 25.ANS and 25.BBS are not in D:\\DISP\\",
+       [](RunLogTest& t, RunOptions& o) {
+         t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+         ::unlink((t.door.displayDir() + "/25.ans").c_str());
+         EXPECT_EQ(runDoorman(o).status, 0);
+       },
+       "", "", "1"},
       {"end, an empty display file", "end", "the display file holds no text",
        [](RunLogTest& t, RunOptions& o) {
          t.door.display("25.ans", "\x1A" "trailer");
@@ -144,6 +154,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
     }
     EXPECT_EQ(fields["record"], "25");
     EXPECT_EQ(fields["file"], *c.file ? c.file : "none");
+    EXPECT_EQ(fields["port"], c.port);
   }
 }
 

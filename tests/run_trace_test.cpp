@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "door/door_driver.h"
 #include "door/failure.h"
@@ -155,6 +156,43 @@ TEST(TraceEndingTest, EachEndingIsToldWithItsLine) {
     EXPECT_EQ(s.line, c.line);
     EXPECT_EQ(s.linesShown, c.shown);
     EXPECT_FALSE(s.reason.empty());
+  }
+}
+
+// The port is the drop file's as soon as it is read, also for a run that
+// ends before the line would open; none before.
+TEST(TracePortTest, IsTheDropFilesOnceRead) {
+  struct Case {
+    const char* name;
+    std::string zarnex;   // empty: DOOR32.SYS below
+    std::string door32;
+    RunSettings settings;
+    std::optional<std::int16_t> port;
+  };
+  const RunSettings door32{DropFileKind::kDoor32};
+  const RunSettings door32Named{DropFileKind::kDoor32, true};
+  const Case cases[] = {
+      {"ZARNEX.SYS port 2", dropFile("25", "Y", "2", "2400", "0"), "", {}, 2},
+      {"ZARNEX.SYS port -3: local", dropFile("25", "Y", "-3", "2400", "0"), "",
+       {}, 0},
+      {"ZARNEX.SYS cut short", dropFile("25", "Y", "1", "2400", "0").substr(0, 30),
+       "", {}, std::nullopt},
+      {"DOOR32.SYS telnet", "", Door32Lines{}.file(), door32, 1},
+      {"DOOR32.SYS local", "", Door32Lines{.commType = "0"}.file(), door32, 0},
+      {"DOOR32.SYS local, DOORMAN_COM1 set", "",
+       Door32Lines{.commType = "0"}.file(), door32Named, 1},
+      {"DOOR32.SYS bad", "", Door32Lines{.baud = "x"}.file(), door32,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeIo fake;  // no display file: every run ends before the line
+    if (!c.zarnex.empty()) fake.files.files["C:\\BBS\\ZARNEX.SYS"] = c.zarnex;
+    if (!c.door32.empty()) fake.files.files["C:\\BBS\\DOOR32.SYS"] = c.door32;
+    RunTrace trace;
+    runDoor(fake.io, "C:\\BBS D:\\DISP", c.settings, &trace);
+    EXPECT_FALSE(trace.link);
+    EXPECT_EQ(trace.callerPort(), c.port);
   }
 }
 

@@ -73,6 +73,10 @@ TEST(RunVerdictTest, SaysHowMuchWasShownAndWhyNotAll) {
                         "ends at once"},
       {"one directory", [](FakeIo&, RunSettings&, Text& c) { c = "C:\\BBS"; },
        Shown::kNothing, "the command line holds no blank: ..."},
+      {"a blank and no display directory after it",
+       [](FakeIo&, RunSettings&, Text& c) { c = "C:\\BBS "; },
+       Shown::kNothing,
+       "the display directory after the command line's blank is empty: ..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

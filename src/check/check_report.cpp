@@ -281,6 +281,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
   HostFiles files(env, HostFiles::Creation::kNever);
   CheckReport report;
   report.commandLine = escapedBytes(commandLineText(args));
+  report.commandLineProblem = directoriesMissing(trace.commandLine);
   if (trace.systemDir) {
     report.systemDir = directoryReport(files, *trace.systemDir);
   }
@@ -336,6 +337,7 @@ CheckReport checkSetup(const std::vector<std::string>& args,
                         !trace.link && !trace.local;
   }
   report.local = trace.local;
+  if (const auto port = trace.callerPort()) report.port = *port;
   if (trace.link) {
     report.request = trace.link;
     report.link = checkLink(env, *trace.link);

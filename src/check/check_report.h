@@ -74,6 +74,8 @@ struct PaceReport {
 
 struct CheckReport {
   std::string commandLine;  // as the door takes it
+  // Why it gives no two directories (door/command_line.h); empty: it does.
+  std::string commandLineProblem;
   std::string dropFileName;  // the drop file the run asks for; empty: none
                              // that the door reads
   std::optional<DirectoryReport> systemDir, displayDir;
@@ -86,6 +88,9 @@ struct CheckReport {
   // record (a user file that cannot be opened, a bad record number).
   bool userFailed = false;
   bool local = false;
+  // The port the drop file named, as the run log gives it: 0 for a local
+  // caller; empty when the run ends before the drop file says.
+  std::optional<int> port;
   std::optional<LinkCheck> link;
   std::optional<LineRequest> request;
   std::optional<PaceReport> pace;

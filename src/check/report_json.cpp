@@ -82,6 +82,14 @@ ordered_json link(const CheckReport& r) {
           {"pace", pace(r)}};
 }
 
+// A number, "local", or null before the drop file says: the run log's
+// port.
+ordered_json port(const CheckReport& r) {
+  if (!r.port) return nullptr;
+  if (*r.port == 0) return "local";
+  return *r.port;
+}
+
 ordered_json findings(const CheckReport& r) {
   ordered_json list = ordered_json::array();
   for (const Finding& f : r.findings) {
@@ -113,6 +121,7 @@ std::string reportJson(const CheckReport& r) {
         {"chosen", orNull(r.chosen)},
         {"size", orNull(r.displaySize)}}},
       {"user", user(r)},
+      {"port", port(r)},
       {"link", link(r)},
       {"drainSeconds", orNull(r.drainSeconds)},
       {"drainEstimate", orNull(r.drainEstimate)},

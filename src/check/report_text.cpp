@@ -44,8 +44,8 @@ void directories(Writer& w, const CheckReport& r) {
     return;
   }
   if (!r.systemDir) {
-    w.problem("the command line " + quoted(r.commandLine) +
-              " holds no blank: the door needs SYSDIR and DISPDIR");
+    w.line("command line " + quoted(r.commandLine));
+    w.problem(r.commandLineProblem);
     return;
   }
   const std::pair<const char*, const DirectoryReport*> dirs[] = {
@@ -157,7 +157,16 @@ void link(Writer& w, const CheckReport& r) {
     return;
   }
   if (!r.link || !r.request) {
-    w.notReached();
+    if (r.port == 0) {
+      w.line("local caller (serial port 0 or less), as the drop file says: "
+             "the run ends before this step");
+    } else if (r.port) {
+      w.line("serial port " + std::to_string(*r.port) +
+             ", as the drop file says: the run ends before the line is "
+             "opened");
+    } else {
+      w.notReached();
+    }
     return;
   }
   const LinkCheck& l = *r.link;

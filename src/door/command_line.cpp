@@ -33,6 +33,19 @@ Directories splitDirectories(const Text& commandLine) {
           trimBlanks(commandLine.substr(blank + 1))};
 }
 
+std::string directoriesMissing(const Text& commandLine) {
+  const Directories dirs = splitDirectories(commandLine);
+  if (!dirs.systemDir.empty() && !dirs.displayDir.empty()) return {};
+  // Leading blanks are gone, so a blank always has a system directory
+  // before it: only the display directory can be empty.
+  const char* what = commandLine.find(' ') == Text::npos
+                         ? "the command line holds no blank"
+                         : "the display directory after the command line's "
+                           "blank is empty";
+  return std::string(what) +
+         ": the door needs a system directory and a display directory";
+}
+
 Text withTrailingBackslash(Text dir) {
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir;

@@ -22,6 +22,10 @@ struct Directories {
 // may come out empty (no blank at all leaves both empty); the driver checks.
 Directories splitDirectories(const Text& commandLine);
 
+// Why `commandLine` gives the door no two directories, in the words the
+// check and the run log share; empty when it gives both.
+std::string directoriesMissing(const Text& commandLine);
+
 // Appends "\" unless the text already ends in one.
 Text withTrailingBackslash(Text dir);
 

@@ -35,10 +35,10 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
   if (door32) {
     // DOOR32.SYS carries the caller's names: the user file stays closed.
     Door32File file = readDoor32File(p.files, state.systemDir);
+    file.drop.commPort = door32Port(file, settings);
     if (observer) observer->door32Read(file);
     state.drop = file.drop;
     state.user = file.user;
-    state.drop.commPort = door32Port(file, settings);
   } else {
     state.drop = readDropFile(p.files, state.systemDir, observer);
   }
@@ -122,7 +122,10 @@ int runDoor(DoorIo& p, const Text& commandLine, const RunSettings& settings,
             RunObserver* observer) {
   RunState state;
   state.observer = observer;
-  if (observer) observer->settingsTaken(settings);
+  if (observer) {
+    observer->settingsTaken(settings);
+    observer->commandLineTaken(commandLine);
+  }
   RunSummary summary;
   bool hostStopped = false;
   // Where the display stands when something ends the run early.

@@ -52,6 +52,8 @@ class RunObserver {
   virtual ~RunObserver() = default;
   // The first call of every run.
   virtual void settingsTaken(const RunSettings& /*settings*/) {}
+  // The command line as the door takes it (commandLineText), the second.
+  virtual void commandLineTaken(const Text& /*commandLine*/) {}
   virtual void directoriesTaken(const Text& /*systemDir*/,
                                 const Text& /*displayDir*/) {}
   virtual void dropFileOpened(const Text& /*dosPath*/) {}
@@ -64,7 +66,7 @@ class RunObserver {
                              std::string_view /*value*/) {}
   virtual void dropFileRead(const DropFileInfo& /*info*/) {}
   // DOOR32.SYS, read in place of ZARNEX.SYS, with where each value came
-  // from.
+  // from; its drop.commPort is the port the run takes (door32Port).
   virtual void door32Read(const Door32File& /*file*/) {}
   // One display file name looked for, and the stored name found (empty:
   // none).

@@ -9,9 +9,16 @@ Text RunTrace::chosenDisplayFile() const {
   return {};
 }
 
+std::optional<std::int16_t> RunTrace::callerPort() const {
+  if (!drop) return std::nullopt;
+  return drop->commPort > 0 ? drop->commPort : std::int16_t{0};
+}
+
 void RunTrace::settingsTaken(const RunSettings& settings) {
   dropFileKind = settings.dropFile;
 }
+
+void RunTrace::commandLineTaken(const Text& line) { commandLine = line; }
 
 void RunTrace::directoriesTaken(const Text& system, const Text& display) {
   systemDir = system;

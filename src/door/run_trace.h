@@ -46,6 +46,7 @@ struct TokenFinding {
 class RunTrace : public RunObserver {
  public:
   DropFileKind dropFileKind = DropFileKind::kZarnex;
+  Text commandLine;
   std::optional<Text> systemDir;  // as taken, ending in "\"
   std::optional<Text> displayDir;
   std::optional<Text> dropFile;   // the DOS path opened
@@ -68,8 +69,14 @@ class RunTrace : public RunObserver {
 
   // The display file chosen (the last name found), or empty.
   Text chosenDisplayFile() const;
+  // The serial port the drop file named, as the run takes it (DOOR32.SYS's
+  // comm type 0 with DOORMAN_COM1 set is port 1): 0 for a local caller,
+  // empty before the drop file has been read. Known from then on, whether
+  // or not the run goes on to open the line.
+  std::optional<std::int16_t> callerPort() const;
 
   void settingsTaken(const RunSettings& settings) override;
+  void commandLineTaken(const Text& commandLine) override;
   void directoriesTaken(const Text& systemDir, const Text& displayDir) override;
   void dropFileOpened(const Text& dosPath) override;
   void dropReadStarted(int index, std::string_view name,

@@ -1,5 +1,7 @@
 #include "door/run_verdict.h"
 
+#include "door/command_line.h"
+
 namespace doorman {
 
 namespace {
@@ -32,10 +34,7 @@ std::string earlyReason(const RunTrace& trace, const RunSummary& summary) {
     return "DOORMAN_DROPFILE names a drop file the door does not read (it "
            "reads ZARNEX.SYS or DOOR32.SYS): the run ends at once";
   }
-  if (!trace.systemDir) {
-    return "the command line holds no blank: the door needs a system "
-           "directory and a display directory";
-  }
+  if (!trace.systemDir) return directoriesMissing(trace.commandLine);
   if (!trace.drop) {
     if (trace.dropFileKind == DropFileKind::kDoor32) {
       return "the drop file: " + summary.reason;

@@ -107,8 +107,10 @@ void RunLog::runEnded(const RunSummary& summary) {
   RunLogEntry entry;
   entry.pid = pid_;
   if (drop) entry.record = drop->recordNumber;
-  if (link) entry.port = link->commPort;
-  entry.local = local;
+  if (const auto port = callerPort()) {
+    entry.local = *port == 0;
+    if (*port > 0) entry.port = *port;
+  }
   entry.file = chosenDisplayFile();
   entry.summary = summary;
   const RunVerdict verdict = runVerdict(*this);

@@ -24,7 +24,9 @@ struct RunLogEntry {
   std::time_t time = 0;  // when the run ended (written as UTC)
   long pid = 0;
   std::optional<int> record;
-  std::optional<int> port;  // empty: none asked for
+  // The port the drop file named, or a local caller; neither: the run
+  // ended before the drop file said.
+  std::optional<int> port;
   bool local = false;
   std::string file;         // the display file chosen, empty: none
   RunSummary summary;
