@@ -110,7 +110,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
       {"end, no display file, a remote caller", "end",
        "no display file: 25.ANS and 25.BBS are not in D:\\DISP\\",
        [](RunLogTest& t, RunOptions& o) {
-         t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+         t.door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
          ::unlink((t.door.displayDir() + "/25.ans").c_str());
          EXPECT_EQ(runDoorman(o).status, 0);
        },
