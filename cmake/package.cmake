@@ -115,6 +115,25 @@ nothing is written and no line is opened.
 It is packaged apart from the door, so that the door needs no picture
 libraries.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross-build's packages are for its target, in their names and fields;
+# dpkg-shlibdeps, which CPack runs, then reads the target's libraries.
+if(CMAKE_CROSSCOMPILING)
+  execute_process(
+    COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE DOORMAN_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET RESULT_VARIABLE arch_status)
+  if(arch_status EQUAL 0 AND DOORMAN_DEB_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${DOORMAN_DEB_ARCH})
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_target.cmake)
+    file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+      "set(ENV{DEB_HOST_ARCH} ${DOORMAN_DEB_ARCH})\n")
+  else()
+    message(WARNING "dpkg-architecture (dpkg-dev) does not name the Debian "
+      "architecture of ${CMAKE_LIBRARY_ARCHITECTURE}: the packages would be "
+      "for no known architecture")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE unknown-${CMAKE_LIBRARY_ARCHITECTURE})
+  endif()
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

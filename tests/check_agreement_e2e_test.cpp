@@ -61,7 +61,7 @@ long occurrences(const std::string& text, const std::string& needle) {
   return n;
 }
 
-void remoteDrop(DoorFixture& d, const std::string& baud = "10000000") {
+void remoteDrop(DoorFixture& d, const std::string& baud = kFastSpeed) {
   d.drop(dropFile("25", "Y", "1", baud, "0"));
 }
 

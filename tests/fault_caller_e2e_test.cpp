@@ -17,8 +17,8 @@ struct HangUpCase {
 
 TEST_F(FaultTest, HangUpAfterAnyNumberOfBytes) {
   Tally tally("hang-up-after-k");
-  // 10,000,000 bits per second: the drain wait is the bare second.
-  const std::string drop = dropFile("25", "Y", "1", "10000000", "0");
+  // 4,000,000 bits per second: the drain wait is the bare second.
+  const std::string drop = dropFile("25", "Y", "1", kFastSpeed, "0");
   auto build = [](bool withPause) {
     Display d;
     d.line("Hello @USER@", "Hello JOHN SMITH ");
@@ -124,7 +124,7 @@ TEST_F(FaultTest, CallerTypingThroughTheWholeDisplay) {
   for (const auto& [label, key] : keys) {
     tally.run(label, [&, key = key] {
       DoorFixture door;
-      standardFiles(door, dropFile("25", "Y", "1", "10000000", "0"));
+      standardFiles(door, dropFile("25", "Y", "1", kFastSpeed, "0"));
       door.display("25.ans", d.file);
       const Snapshot before = door.snapshot();
       PtyPair pty;

@@ -74,7 +74,7 @@ TEST_F(FaultTest, FilesThatCannotBeRead) {
     tally.run(c.label, [&] {
       DoorFixture door;
       standardFiles(door, dropFile("25", "Y", c.remote ? "1" : "0",
-                                   "10000000", "0"));
+                                   kFastSpeed, "0"));
       door.display("25.ans", "shown only when all is well\r\n");
       const std::string path = door.root.path() + "/" + c.relative;
       if (c.kind == Kind::kUnreadable) {
@@ -247,7 +247,7 @@ TEST_F(FaultTest, UserFileLockedByAnotherProgram) {
     tally.run(c.label, [&] {
       DoorFixture door;
       standardFiles(door, dropFile("25", "Y", c.remote ? "1" : "0",
-                                   "10000000", "0"));
+                                   kFastSpeed, "0"));
       door.display("25.ans", "[@USER@]\r\n");
       const std::string users = door.systemDir() + "/mwork/users.dat";
       LockHolder holder(users, c.locks);

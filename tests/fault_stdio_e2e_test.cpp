@@ -101,7 +101,7 @@ TEST_F(FaultTest, StandardOutputClosed) {
       d.pause("one");
       d.plain("two");
       DoorFixture door;
-      standardFiles(door, dropFile("25", "Y", "1", "10000000", "0"));
+      standardFiles(door, dropFile("25", "Y", "1", kFastSpeed, "0"));
       door.display("25.ans", d.file);
       const Snapshot before = door.snapshot();
       PtyPair pty;

@@ -78,7 +78,8 @@ TEST(LinePacer, ARunOfSendsGoesAtTheLinesPaceAndEachReturnsOnTheLine) {
   EXPECT_EQ(wire.sent(), all);
   wire.expectNeverAhead(pacer, start);
   // 10 bits a byte at 9600 bit/s.
-  EXPECT_EQ(pacer.lineTimeUs(all.size()), all.size() * 10 * 1000000 / 9600);
+  EXPECT_EQ(pacer.lineTimeUs(all.size()),
+            static_cast<std::int64_t>(all.size()) * 10 * 1000000 / 9600);
 }
 
 TEST(LinePacer, SlicesHoldAboutTenMillisecondsOfLineTime) {

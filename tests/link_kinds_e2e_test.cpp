@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "serial/terminal.h"
 #include "support/descriptor_io.h"
 #include "support/door_fixture.h"
 #include "support/loopback.h"
@@ -217,7 +218,7 @@ class UnixCaller : public ListenerCaller {
 // The standard fixture (record 25, JOHN SMITH alias JS, ANSI, port 1 at a
 // speed that makes the drain wait the bare second) with `display`.
 void standardDoor(DoorFixture& door, const std::string& display) {
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
   door.users(userFile(25, "JOHN SMITH", "JS"));
   door.display("25.ans", display);
 }
@@ -329,6 +330,11 @@ TEST_P(LinkKindTest, AHangUpEndsTheRun) {
   }
   standardDoor(door, file + "@MORE@\r\n");
   // Ten times the usual speed keeps the drain wait after the hang-up short.
+  if (dynamic_cast<PtyCaller*>(caller.get()) && !setsAnyRate(kernelCalls())) {
+    GTEST_SKIP() << "this system refuses termios2 (as qemu-user does), so a "
+                    "terminal takes no rate above 4,000,000 bit/s, and there "
+                    "the drain wait after the hang-up is 17 seconds";
+  }
   door.drop(dropFile("25", "Y", "1", "100000000", "0"));
   auto process = start();
   EXPECT_EQ(caller->read(1000).size(), 1000u);

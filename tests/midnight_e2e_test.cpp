@@ -1,7 +1,7 @@
 // Waits that span midnight end when the clock passes midnight, since the
 // difference to the noted time then jumps to nearly a whole day. The real
-// binary is started a few seconds before midnight by faketime.
-#include <sys/stat.h>
+// binary starts with its system time two seconds before midnight, through
+// a preloaded clock (support/clock_shift.cpp).
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 namespace doorman::test {
 namespace {
 
-constexpr const char* kFaketime = "/usr/bin/faketime";
+// 2026-12-22 23:59:58 UTC; the door runs with TZ=UTC.
+constexpr const char* kTwoSecondsToMidnight = "1797983998";
 
 double secondsNow() {
   timespec ts;
@@ -23,8 +24,6 @@ struct MidnightTest : ::testing::Test {
   DoorFixture door;
   PtyPair pty;
   void SetUp() override {
-    struct stat st {};
-    if (::stat(kFaketime, &st) != 0) GTEST_SKIP() << "faketime is not installed";
     door.users(userFile(25, "JOHN SMITH", "JS"));
   }
   // Runs the door remotely from two seconds before midnight; returns the
@@ -34,8 +33,10 @@ struct MidnightTest : ::testing::Test {
     options.args = door.args;
     options.env = door.env();
     options.env.push_back("DOORMAN_COM1=" + pty.slavePath());
-    options.launcher = {kFaketime, "-f", "@2026-12-22 23:59:58"};
-    // faketime comes in by LD_PRELOAD, ahead of a sanitizer runtime.
+    options.env.push_back("LD_PRELOAD=" DOORMAN_CLOCK_SHIFT);
+    options.env.push_back(std::string("DOORMAN_TEST_CLOCK_START=") +
+                          kTwoSecondsToMidnight);
+    // The clock comes in by LD_PRELOAD, ahead of a sanitizer runtime.
     options.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     options.inputOpen = true;
     const double start = secondsNow();
@@ -46,7 +47,7 @@ struct MidnightTest : ::testing::Test {
 };
 
 TEST_F(MidnightTest, APauseSpanningMidnightEndsAtMidnight) {
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
   door.display("25.ans", "one@MORE@\r\ntwo\r\n");
   RunResult r;
   const double took = runRemote(r);
@@ -57,8 +58,8 @@ TEST_F(MidnightTest, APauseSpanningMidnightEndsAtMidnight) {
 }
 
 TEST_F(MidnightTest, ADrainWaitSpanningMidnightEndsAtMidnight) {
-  // 3,000 bytes at 1,000 bits per second: a drain wait of 31 seconds.
-  door.drop(dropFile("25", "Y", "1", "1000", "0"));
+  // 3,000 bytes at 1,200 bits per second: a drain wait of 26 seconds.
+  door.drop(dropFile("25", "Y", "1", "1200", "0"));
   door.display("25.ans", std::string(2998, 'x') + "\r\n");
   RunResult r;
   const double took = runRemote(r);

@@ -188,7 +188,7 @@ TEST_P(PacedLine, SigtermOrAHangUpInTheMiddleEndsTheRunAtOnce) {
 
 const PaceCase kCases[] = {
     {"socket, pace at the connection speed", false, "fd:3,pace", "57600", 4},
-    {"pseudo-terminal, pace=57600", true, "fd:3,pace=57600", "10000000",
+    {"pseudo-terminal, pace=57600", true, "fd:3,pace=57600", kFastSpeed,
      1},
 };
 

@@ -150,9 +150,14 @@ std::vector<std::string> dependsOn(const std::string& name) {
 }
 
 // The shared libraries that `program` loads on this machine, as ldd lists
-// them: the ones it names and the ones they name in turn.
+// them: the ones it names and the ones they name in turn. A cross-build's
+// ldd is the target's dynamic loader, with LDD_ARGS (--list) before the
+// program.
 std::string libraries(const std::string& program) {
-  RunResult ldd = runTool(setting("LDD"), {program});
+  std::vector<std::string> args;
+  if (*setting("LDD_ARGS")) args.push_back(setting("LDD_ARGS"));
+  args.push_back(program);
+  RunResult ldd = runTool(setting("LDD"), args);
   EXPECT_EQ(ldd.status, 0) << program << ": " << ldd.err;
   return ldd.out;
 }

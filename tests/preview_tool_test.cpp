@@ -48,7 +48,7 @@ struct PreviewToolTest : ::testing::Test {
 
   void use(const Board& s, const std::string& port) {
     // A speed high enough that the drain wait is the bare second.
-    fixture->drop(dropFile("25", s.ansi, port, "10000000", "0", "N", s.rip));
+    fixture->drop(dropFile("25", s.ansi, port, kFastSpeed, "0", "N", s.rip));
     fixture->users(userFile(25, "JOHN SMITH", "JS"));
     for (const auto& [name, bytes] : s.displays) fixture->display(name, bytes);
   }

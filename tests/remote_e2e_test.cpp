@@ -20,7 +20,7 @@ struct RemoteRunTest : ::testing::Test {
 
   void SetUp() override {
     // A speed high enough that the drain wait is the bare one second.
-    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+    door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
     door.users(userFile(25, "JOHN SMITH", "JS"));
     before = pty.settings();
   }

@@ -93,7 +93,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
       {"carrier-lost", "carrier-lost",
        "line 1: the caller hung up (carrier lost)",
        [](RunLogTest& t, RunOptions& o) {
-         t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+         t.door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
          o.env.push_back("DOORMAN_COM1=" + t.door.root.path() + "/no-port");
          EXPECT_EQ(runDoorman(o).status, 0);
        },
@@ -110,7 +110,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
       {"end, no display file, a remote caller", "end",
        "no display file: 25.ANS and 25.BBS are not in D:\\DISP\\",
        [](RunLogTest& t, RunOptions& o) {
-         t.door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+         t.door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
          ::unlink((t.door.displayDir() + "/25.ans").c_str());
          EXPECT_EQ(runDoorman(o).status, 0);
        },
@@ -159,7 +159,7 @@ TEST_F(RunLogTest, EachWayARunEndsAppendsOneLine) {
 }
 
 TEST_F(RunLogTest, TheLineTellsTheRun) {
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
   door.display("25.ans", "one\r\ntwo\r\n");
   PtyPair pty;
   RunOptions o = options(log);
@@ -267,7 +267,7 @@ TEST_F(RunLogTest, AHostThatKillsTheDoorWhenItsLineClosesStillGetsTheLine) {
   // A host that listens for the door's connection and kills the door the
   // instant that connection ends, on the same processor as the door, so
   // the host runs as soon as the door closes its line.
-  door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+  door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
   door.display("25.ans", "one@MORE@\r\n");  // the pause clears the drain wait
   const OneProcessor processor;
   ASSERT_TRUE(processor.pinned());

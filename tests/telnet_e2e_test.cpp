@@ -37,7 +37,7 @@ class TelnetHost {
   // The classic drop file names port 1; DOORMAN_COM1 says what it is.
   static void classicDropFile(const DoorFixture& door, int fd,
                               RunOptions& options) {
-    door.drop(dropFile("25", "Y", "1", "10000000", "0"));
+    door.drop(dropFile("25", "Y", "1", kFastSpeed, "0"));
     options.env.push_back("DOORMAN_COM1=fd:" + std::to_string(fd) + ",telnet");
   }
   // A host that writes DOOR32.SYS: comm type 2 (telnet) and the socket's

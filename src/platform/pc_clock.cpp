@@ -1,28 +1,36 @@
 #include "platform/pc_clock.h"
 
-#include <time.h>
-
 #include "door/pc_ticks.h"
 
 namespace doorman {
 
+// A 32-bit time_t ends in January 2038; the build asks for 64 bits on
+// every target (_TIME_BITS=64 where the C library's default is 32).
+static_assert(sizeof(time_t) >= 8, "the clock needs a 64-bit time_t");
+
+double secondsSinceMidnight(const timespec& now) {
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         now.tv_nsec / 1e9;
+}
+
 namespace {
 
-double secondsSinceMidnight() {
+double secondsSinceMidnightNow() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local;
-  localtime_r(&ts.tv_sec, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-         ts.tv_nsec / 1e9;
+  return secondsSinceMidnight(ts);
 }
 
 }  // namespace
 
-float PcClock::now() { return ticksToSeconds(tickOfDay(secondsSinceMidnight())); }
+float PcClock::now() {
+  return ticksToSeconds(tickOfDay(secondsSinceMidnightNow()));
+}
 
 int PcClock::msUntil(float target) {
-  return msUntilReading(secondsSinceMidnight(), target);
+  return msUntilReading(secondsSinceMidnightNow(), target);
 }
 
 void PcClock::rest(float target) { waitFor(stop_, nullptr, 0, msUntil(target)); }

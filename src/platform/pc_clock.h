@@ -5,10 +5,16 @@
 // shows within that) and still ends within one tick of its limit.
 #pragma once
 
+#include <time.h>
+
 #include "door/io/clock.h"
 #include "platform/stop_signal.h"
 
 namespace doorman {
+
+// The local time of day of `now` (a CLOCK_REALTIME reading), in seconds
+// since midnight; right past January 2038 as well, time_t being 64 bits.
+double secondsSinceMidnight(const timespec& now);
 
 class PcClock : public Clock {
  public:

@@ -41,8 +41,8 @@ DoorProcess::DoorProcess(const RunOptions& options) {
                                   ? outputs_.path() + "/out"
                                   : options.outputPath;
   const std::string errPath = outputs_.path() + "/err";
-  std::vector<std::string> argv = options.launcher;
-  argv.push_back(options.program.empty() ? doormanBinary() : options.program);
+  std::vector<std::string> argv{options.program.empty() ? doormanBinary()
+                                                        : options.program};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env{"TZ=UTC"};
   bool pathSet = false;
@@ -109,8 +109,11 @@ DoorProcess::DoorProcess(const RunOptions& options) {
         _exit(127);
       }
     }
-    if (options.sessionLeader &&
-        (::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) != 0)) {
+    // The child leads a process group of its own: a run that times out
+    // ends with whatever it started.
+    if (options.sessionLeader
+            ? ::setsid() < 0 || ::ioctl(0, TIOCSCTTY, 0) != 0
+            : ::setpgid(0, 0) != 0) {
       _exit(127);
     }
     if (options.inputClosed) ::close(0);
@@ -133,7 +136,7 @@ DoorProcess::DoorProcess(const RunOptions& options) {
 
 DoorProcess::~DoorProcess() {
   if (!waited_) {
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
   }
   closeInput();
@@ -176,7 +179,7 @@ RunResult DoorProcess::wait(int timeoutMs) {
     pid_t r = ::wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) break;
     if (waited >= timeoutMs) {
-      ::kill(pid_, SIGKILL);
+      ::kill(-pid_, SIGKILL);
       ::wait4(pid_, &status, 0, &usage);
       break;
     }

@@ -39,8 +39,6 @@ struct RunOptions {
   bool inputOpen = false;        // keep standard input open (never EOF)
   std::string cwd;
   int timeoutMs = 60000;
-  // A program that starts the door, with its own arguments (e.g. faketime).
-  std::vector<std::string> launcher;
   // The door starts with standard input or output closed.
   bool inputClosed = false;
   bool outputClosed = false;

@@ -6,6 +6,11 @@
 
 namespace doorman::test {
 
+// The connection speed of the tests' remote callers: fast, so that the
+// drain wait at the end is short, and a rate of the standard table
+// (B4000000), which a system without termios2 (qemu-user) sets too.
+inline constexpr const char* kFastSpeed = "4000000";
+
 // A drop file with the lines that the door reads set from the arguments.
 std::string dropFile(const std::string& record, const std::string& ansi,
                      const std::string& port, const std::string& baud,
