@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
@@ -71,6 +72,9 @@ DoorProcess::DoorProcess(const RunOptions& options) {
   if (options.inherit.size() > kMaxInherited) {
     throw std::runtime_error("too many inherited descriptors");
   }
+  // Read before the fork, like everything the child needs.
+  const int openMax =
+      static_cast<int>(std::min(::sysconf(_SC_OPEN_MAX), 65536L));
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -108,6 +112,15 @@ DoorProcess::DoorProcess(const RunOptions& options) {
       if (moved[i] < 0 || ::dup2(moved[i], options.inherit[i].first) < 0) {
         _exit(127);
       }
+    }
+    // Nothing else of the test's (or of the shell that started it) reaches
+    // the door: a descriptor a test names as closed is closed.
+    for (int fd = 3; fd < openMax; ++fd) {
+      bool named = false;
+      for (const auto& given : options.inherit) {
+        named = named || given.first == fd;
+      }
+      if (!named) ::close(fd);
     }
     // The child leads a process group of its own: a run that times out
     // ends with whatever it started.
