@@ -22,7 +22,6 @@
 #include <memory>
 #include <vector>
 
-#include "serial/terminal.h"
 #include "support/descriptor_io.h"
 #include "support/door_fixture.h"
 #include "support/loopback.h"
@@ -322,20 +321,21 @@ std::size_t largestTcpSendBuffer() {
 
 TEST_P(LinkKindTest, AHangUpEndsTheRun) {
   // More than every buffer between the door and the caller can hold, so
-  // that the door is still sending when the caller hangs up.
-  const std::size_t size = largestTcpSendBuffer() + (2 << 20);
+  // that the door is still sending when the caller hangs up: a
+  // pseudo-terminal holds a few KiB, a socket up to its send buffer.
+  const bool terminal = dynamic_cast<PtyCaller*>(caller.get()) != nullptr;
+  const std::size_t size =
+      terminal ? std::size_t{256} << 10 : largestTcpSendBuffer() + (2 << 20);
   std::string file;
   for (int i = 0; file.size() < size; ++i) {
     file += "line " + std::to_string(i) + "\r\n";
   }
   standardDoor(door, file + "@MORE@\r\n");
-  // Ten times the usual speed keeps the drain wait after the hang-up short.
-  if (dynamic_cast<PtyCaller*>(caller.get()) && !setsAnyRate(kernelCalls())) {
-    GTEST_SKIP() << "this system refuses termios2 (as qemu-user does), so a "
-                    "terminal takes no rate above 4,000,000 bit/s, and there "
-                    "the drain wait after the hang-up is 17 seconds";
-  }
-  door.drop(dropFile("25", "Y", "1", "100000000", "0"));
+  // A fast line keeps the drain wait after the hang-up short: on a terminal
+  // the top of the standard rates (about 0.7 s), which every system sets;
+  // a socket takes any rate.
+  door.drop(
+      dropFile("25", "Y", "1", terminal ? kFastSpeed : "100000000", "0"));
   auto process = start();
   EXPECT_EQ(caller->read(1000).size(), 1000u);
   caller->hangUp();
