@@ -73,16 +73,11 @@ std::string unquoted(const std::string& value) {
 
 // The host's codes in an entry, with sample values: the door's line must
 // parse as it will once the host has filled them in.
-std::string withSamples(std::string text) {
-  for (auto [code, sample] :
-       {std::pair{"%H", "5"}, std::pair{"%Z", "2323"},
-        std::pair{"{srvPort}", "2323"}, std::pair{"$PORT", "2323"}}) {
-    for (auto at = text.find(code); at != std::string::npos;
-         at = text.find(code)) {
-      text.replace(at, std::string(code).size(), sample);
-    }
-  }
-  return text;
+std::string withSamples(const std::string& text) {
+  return filledIn(text, {{"%H", "5"},
+                         {"%Z", "2323"},
+                         {"{srvPort}", "2323"},
+                         {"$PORT", "2323"}});
 }
 
 void checkLine(const std::string& value, const std::string& where,

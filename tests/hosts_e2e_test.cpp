@@ -179,17 +179,6 @@ struct HostMode {
   HangUp hangUp = HangUp::kNone;
 };
 
-std::string filled(std::string text,
-                   const std::vector<std::pair<std::string, std::string>>& codes) {
-  for (const auto& [code, value] : codes) {
-    for (auto at = text.find(code); at != std::string::npos;
-         at = text.find(code, at + value.size())) {
-      text.replace(at, code.size(), value);
-    }
-  }
-  return text;
-}
-
 std::vector<std::string> splitAt(const std::string& text, char at) {
   std::vector<std::string> parts;
   std::string part;
@@ -215,7 +204,7 @@ std::string synchronetCommand(const std::string& code) {
       readmeIniValue(readFileBytes(DOORMAN_README), "### Synchronet",
                      "prog:MAIN:" + code, "cmd");
   EXPECT_FALSE(cmd.empty()) << "no README entry " << code;
-  return filled(cmd, {{"%n", "{root}/node1/"}, {"%H", "{socket}"},
+  return filledIn(cmd, {{"%n", "{root}/node1/"}, {"%H", "{socket}"},
                       {"/srv/bbs/display", "{display}"}});
 }
 
@@ -230,7 +219,7 @@ std::string wwivCommand(const std::string& mode, const std::string& port) {
     if (!line.starts_with(row)) continue;
     const std::string command =
         line.substr(row.size(), line.find('`', row.size()) - row.size());
-    return filled(command, {{"/usr/bin/doorman", "{bin}/doorman"},
+    return filledIn(command, {{"/usr/bin/doorman", "{bin}/doorman"},
                             {"%I", "{root}/e/1/temp/"},
                             {"%H", "{socket}"},
                             {"%Z", port},
@@ -557,7 +546,7 @@ void layOutBoard(const TempDir& root, const HostMode& mode) {
 RunOptions startedAs(
     const HostMode& mode,
     const std::vector<std::pair<std::string, std::string>>& codes) {
-  const std::string command = filled(mode.command, codes);
+  const std::string command = filledIn(mode.command, codes);
   std::vector<std::string> argv;
   switch (mode.start) {
     case Start::kArgs: argv = splitAt(command, '|'); break;
@@ -606,7 +595,9 @@ Seen runUnderHost(const HostMode& mode, bool hangUp = false) {
       {"{socket}", std::to_string(mode.socket)}};
 
   RunOptions options = startedAs(mode, codes);
-  for (const std::string& e : mode.env) options.env.push_back(filled(e, codes));
+  for (const std::string& e : mode.env) {
+    options.env.push_back(filledIn(e, codes));
+  }
   if (!mode.cwd.empty()) options.cwd = root.path() + "/" + mode.cwd;
   options.inputOpen = true;
   options.lineSetByWrapper = true;

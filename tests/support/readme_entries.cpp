@@ -106,4 +106,16 @@ std::string readmeIniValue(const std::string& readme,
   return "";
 }
 
+std::string filledIn(
+    std::string text,
+    const std::vector<std::pair<std::string, std::string>>& codes) {
+  for (const auto& [code, value] : codes) {
+    for (auto at = text.find(code); at != std::string::npos;
+         at = text.find(code, at + value.size())) {
+      text.replace(at, code.size(), value);
+    }
+  }
+  return text;
+}
+
 }  // namespace doorman::test

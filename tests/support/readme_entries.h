@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace doorman::test {
@@ -40,5 +41,11 @@ std::vector<IniSection> iniSections(const std::string& text);
 std::string readmeIniValue(const std::string& readme,
                            const std::string& heading,
                            const std::string& header, const std::string& key);
+
+// `text` with each host code (e.g. "%H") replaced by its value, as the host
+// fills an entry in before it runs it.
+std::string filledIn(
+    std::string text,
+    const std::vector<std::pair<std::string, std::string>>& codes);
 
 }  // namespace doorman::test
