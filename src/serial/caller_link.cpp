@@ -11,6 +11,7 @@
 #include "door/failure.h"
 #include "serial/connect_kind.h"
 #include "serial/line_wait.h"
+#include "serial/port_device.h"
 
 namespace doorman {
 
@@ -24,18 +25,6 @@ constexpr int kDcdCheckMs = 1000;           // longest wait between DCD looks
 constexpr int kBitsPerByte = 10;           // start, 8 data, stop
 
 }  // namespace
-
-std::string portDevice(const Environment& env, int commPort,
-                       const std::string& hostLine) {
-  if (commPort < 1) return {};
-  if (env) {
-    if (auto path = env("DOORMAN_COM" + std::to_string(commPort))) {
-      return *path;
-    }
-  }
-  if (!hostLine.empty()) return hostLine;
-  return "/dev/ttyS" + std::to_string(commPort - 1);
-}
 
 CallerLink::CallerLink(Environment env, const StopSignal& stop,
                        ConsoleClaim* claim, const TerminalCalls& calls)

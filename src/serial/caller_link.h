@@ -42,16 +42,11 @@
 #include "serial/line_coding.h"
 #include "serial/line_pacer.h"
 #include "serial/line_value.h"
+#include "serial/port_device.h"
 #include "serial/telnet_filter.h"
 #include "serial/terminal.h"
 
 namespace doorman {
-
-// The line for port `commPort` (from 1): DOORMAN_COM<n> when set, else
-// `hostLine` when the drop file named the line, else /dev/ttyS<n-1>; empty
-// when there is none.
-std::string portDevice(const Environment& env, int commPort,
-                       const std::string& hostLine = {});
 
 class CallerLink : public SerialLink, private PaceLine {
  public:

@@ -1,18 +1,22 @@
 // A line the door opens itself by connecting to what the value names:
 // "tcp:HOST:PORT", "unix:PATH". Each such kind has a file pair of its own
-// that defines one ConnectKind, and connect_kind.cpp lists them: the
-// value's parser, its description, the link and the check find them there.
+// that defines one ConnectKind, with its connection in a file of each
+// system's (tcp_line-posix.cpp, tcp_line-win32.cpp), and connect_kind.cpp
+// lists them: the value's parser, its description, the link and the check
+// find them there.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "platform/stop_signal.h"
-#include "serial/line_channel.h"
-
 namespace doorman {
 
 struct LineValue;
+// This system's open line and the host's stop (line_channel.h and
+// stop_signal.h of the system's own adapters): the grammar of the kinds
+// is shared, their connections are per system.
+struct Channel;
+class StopSignal;
 
 struct ConnectKind {
   std::string_view name;    // the check's word for it, e.g. "tcp"

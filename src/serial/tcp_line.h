@@ -11,4 +11,7 @@ namespace doorman {
 
 extern const ConnectKind kTcpLine;
 
+// The connection, on this system (tcp_line-posix.cpp, tcp_line-win32.cpp).
+Channel connectTcp(const LineValue& line, const StopSignal& stop);
+
 }  // namespace doorman

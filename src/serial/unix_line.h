@@ -7,10 +7,18 @@
 // have passed, and a stop ends those sleeps at once.
 #pragma once
 
+#include <cstddef>
+
 #include "serial/connect_kind.h"
 
 namespace doorman {
 
 extern const ConnectKind kUnixLine;
+
+// The longest path a socket address holds, without its final NUL.
+constexpr std::size_t kUnixPathLongest = 107;
+
+// The connection, on this system (unix_line-posix.cpp, unix_line-win32.cpp).
+Channel connectUnix(const LineValue& line, const StopSignal& stop);
 
 }  // namespace doorman

@@ -8,7 +8,7 @@
 #include "door/door32_file.h"
 #include "door/door_driver.h"
 #include "platform/host_files.h"
-#include "serial/caller_link.h"
+#include "serial/port_device.h"
 #include "serial/line_coding.h"
 #include "serial/line_value.h"
 #include "tools/memory_input.h"
