@@ -48,9 +48,13 @@ class ConsoleTest : public ::testing::Test {
     return waitForPrompts(prompts);
   }
 
+  // The door waits in its `prompts`-th pause: the prompt drawn, and the
+  // cursor after it (the door puts it there last).
   ConsoleWindow waitForPrompts(int prompts) {
-    const ConsoleWindow window = waitForWindow(
-        [&](const ConsoleWindow& w) { return w.count(kPrompt) >= prompts; });
+    const ConsoleWindow window = waitForWindow([&](const ConsoleWindow& w) {
+      return w.count(kPrompt) >= prompts &&
+             w.cursor.X == static_cast<SHORT>(kPrompt.size());
+    });
     EXPECT_GE(window.count(kPrompt), prompts) << describe(window);
     return window;
   }
@@ -189,6 +193,23 @@ TEST_F(ConsoleTest, CtrlCNeverStopsTheDoorAndIsAKeyAsTyped) {
   waitForPrompts(2);
   EXPECT_TRUE(stillRunning());
   EXPECT_EQ(end(), 0);
+}
+
+// The terminal's own bytes: keys typed there reach the door through wine's
+// console. A ^C from the terminal comes as the console's Ctrl-C event
+// under wine (measured with wine 8.0, processed input off or not), as a
+// key on Windows: either way the door runs on.
+TEST_F(ConsoleTest, KeysTypedOnTheTerminalReachTheDoorAndCtrlCStopsNothing) {
+  start("one@MORE@\r\ntwo@MORE@\r\nthree@MORE@\r\nfour\r\n");
+  ASSERT_TRUE(typeOnTerminal("\x03"));
+  EXPECT_TRUE(stillRunning());
+  ASSERT_TRUE(typeOnTerminal("a"));
+  waitForPrompts(2);
+  EXPECT_TRUE(stillRunning());
+  // Enough keys for the pauses left, whichever way ^C went.
+  ASSERT_TRUE(typeOnTerminal("bb"));
+  EXPECT_EQ(process_->wait(20000), 0);
+  EXPECT_EQ(readConsoleWindow().count(u"four"), 1);
 }
 
 TEST_F(ConsoleTest, CtrlBreakNeverStopsTheDoor) {
