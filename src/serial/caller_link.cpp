@@ -75,7 +75,7 @@ void CallerLink::open(const LineRequest& request) {
     return;
   }
   stream_ = !in_.terminal && !out_.terminal;
-  gather_ = stream_ ? kStreamGather : kGather;
+  outbox_.reset(coding_, stream_ ? kStreamGather : kGather);
   if (modemLines_) raiseDtrRts(calls_, in_.fd);
   if (held_[0].fd >= 0) rate_ = portRate(calls_, in_.fd).output;
   if (line.pace.on && !modemLines_) pacer_.emplace(line.pace.speed, coding_);
@@ -144,27 +144,11 @@ void CallerLink::send(std::string_view bytes) {
   }
   if (!modemLines_) {
     // Nothing paces a pseudo-terminal, a socket or a pipe: lines are
-    // gathered and written together, which costs the kernel far less than
-    // a write per line.
-    if (coding_.plain()) {
-      if (pending_.empty() && bytes.size() >= gather_) {
-        writeAll(bytes);
-        return;
-      }
-      pending_.append(bytes);
-    } else {
-      appendCoded(bytes, coding_, pending_);
-    }
-    if (pending_.size() >= gather_) writePending();
+    // gathered and written together.
+    outbox_.send(bytes, *this);
     return;
   }
-  if (coding_.plain()) {
-    writeAll(bytes);
-  } else {
-    std::string coded;
-    appendCoded(bytes, coding_, coded);
-    writeAll(coded);
-  }
+  outbox_.sendNow(bytes, *this);
   drain();
 }
 
@@ -176,26 +160,12 @@ void CallerLink::sendLines(std::string_view lines) {
   if (lines.empty()) return;
   watchCarrier();
   if (!in_.ok()) return;
-  appendCodedLines(lines, coding_, pending_);
-  if (pending_.size() >= gather_) writePending();
+  outbox_.sendLines(lines, *this);
 }
 
 void CallerLink::flush() {
   watchCarrier();
-  if (in_.ok()) writePending();
-}
-
-// With a limit, what is not written by then stays for the next write.
-void CallerLink::writePending(int limitMs) {
-  if (pending_.empty()) return;
-  struct Done {
-    std::string& bytes;
-    std::size_t sent = 0;
-    ~Done() { bytes.erase(0, sent); }  // sent or dropped, never sent twice
-  } done{pending_};
-  done.sent = pending_.size();  // dropped, unless the limit ends it early
-  done.sent = writeAll(pending_, limitMs);
-  if (limitMs < 0 || lost_) done.sent = pending_.size();
+  if (in_.ok()) outbox_.writeOut(*this);
 }
 
 std::size_t CallerLink::writeAll(std::string_view bytes, int limitMs) {
@@ -251,7 +221,7 @@ void CallerLink::drain() {
 
 std::int64_t CallerLink::nowUs() { return monotonicUs(); }
 
-void CallerLink::write(std::string_view bytes) { writeAll(bytes); }
+void CallerLink::write(std::string_view bytes) { writeAll(bytes, -1); }
 
 void CallerLink::sleepUntil(std::int64_t untilUs) {
   // A line already hung up would wake the sleep at once: it sleeps the
@@ -288,12 +258,7 @@ bool CallerLink::poll(int waitMs) {
   // What was sent goes out before the door waits; on a line other than a
   // device, within the wait's own time.
   watchCarrier();
-  if (in_.ok() && (device_ || waitMs < 0)) writePending();
-  if (in_.ok() && !device_ && !pending_.empty() && waitMs >= 0) {
-    const long long until = monotonicMs() + waitMs;
-    writePending(waitMs);
-    waitMs = static_cast<int>(std::max(0LL, until - monotonicMs()));
-  }
+  if (in_.ok()) waitMs = outbox_.writeOutBefore(waitMs, device_, *this);
   if (fill() || waitMs == 0) return head_ < tail_;
   if (!in_.ok() || lost_) {
     // A hung-up line would report POLLHUP at once: sleep the time instead.
@@ -345,7 +310,7 @@ void CallerLink::close() {
   releaseChannel(in_);
   out_ = {};
   lost_ = false;
-  pending_.clear();
+  outbox_.reset();
   modemLines_ = false;
   stream_ = false;
   head_ = tail_ = 0;

@@ -40,6 +40,7 @@
 #include "platform/stop_signal.h"
 #include "serial/line_channel.h"
 #include "serial/line_coding.h"
+#include "serial/line_outbox.h"
 #include "serial/line_pacer.h"
 #include "serial/line_value.h"
 #include "serial/port_device.h"
@@ -48,7 +49,7 @@
 
 namespace doorman {
 
-class CallerLink : public SerialLink, private PaceLine {
+class CallerLink : public SerialLink, private PaceLine, private LineSink {
  public:
   // `claim`, when given, tells the local console what the run's line
   // takes of it; open sets it. A terminal is reached through `calls`.
@@ -86,9 +87,11 @@ class CallerLink : public SerialLink, private PaceLine {
   void watchCarrier() const;  // throws CarrierLost when watched and gone
   bool hungUp() const;
   bool fill();                // reads what waits when the buffer is empty
-  void writePending(int limitMs = -1);
-  std::size_t writeAll(std::string_view bytes, int limitMs = -1);
   void drain();
+  // LineSink, for the outbox.
+  std::size_t writeAll(std::string_view bytes, int limitMs) override;
+  bool lineLost() const override { return lost_; }
+  long long nowMs() const override { return monotonicMs(); }
   // PaceLine, for the pacer.
   std::int64_t nowUs() override;
   void write(std::string_view bytes) override;
@@ -107,13 +110,12 @@ class CallerLink : public SerialLink, private PaceLine {
   bool stream_ = false;  // a socket or pipe: no terminal at either end
   bool device_ = false;  // opened by path; else the pause's write-out
                          // ends with the pause's time
-  std::size_t gather_ = 0;  // bytes held before they are written
   int savedLines_ = 0;
   std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
   LineCoding coding_;
   std::optional<LinePacer> pacer_;  // ",pace" on a line without modem lines
   TelnetReceiver telnet_;
-  std::string pending_;  // sent, not yet written
+  LineOutbox outbox_;  // sent, not yet written
   unsigned char buffer_[4096] = {};
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
