@@ -1,4 +1,4 @@
-#include "serial/line_outbox.h"
+#include "serial/line_sender.h"
 
 #include <algorithm>
 
@@ -59,6 +59,29 @@ int LineOutbox::writeOutBefore(int waitMs, bool whole, LineSink& sink) {
   const long long until = sink.nowMs() + waitMs;
   writeOut(sink, waitMs);
   return static_cast<int>(std::max(0LL, until - sink.nowMs()));
+}
+
+void LineSender::reset(LineCoding coding, std::size_t gather, bool modemLines,
+                       std::int32_t paceSpeed) {
+  modemLines_ = modemLines;
+  pacer_.reset();
+  if (paceSpeed > 0 && !modemLines) pacer_.emplace(paceSpeed, coding);
+  outbox_.reset(coding, gather);
+}
+
+void LineSender::send(std::string_view bytes, LineDrive& line) {
+  if (pacer_) {
+    pacer_->send(bytes, line);
+  } else if (modemLines_) {
+    outbox_.sendNow(bytes, line);
+    line.drain();
+  } else {
+    outbox_.send(bytes, line);
+  }
+}
+
+void LineSender::sendLines(std::string_view lines, LineDrive& line) {
+  outbox_.sendLines(lines, line);
 }
 
 }  // namespace doorman

@@ -1,18 +1,23 @@
-// What a caller's line that paces nothing holds of the door's sends: each
-// send coded for the line (line_coding.h) and gathered, then written in
-// one go once the gathered bytes reach the gather size (up to 4 KiB on a
-// pseudo-terminal, 64 KiB on a socket or pipe: a write per line would cost
-// far more). The link writes out what is held before every wait for a key
-// and at shutdown. A line that is paced (by its modem lines or by
-// ",pace") gathers nothing: its sends are coded and written at once.
-// Pure: the writes and the clock come through LineSink, the link's own.
+// How the door's sends go onto the caller's line, on every system. A line
+// that ",pace" paces goes through LinePacer (line_pacer.h); one that its
+// modem lines pace is written at once and waited out (drain); any other
+// paces nothing and gathers its sends in a LineOutbox: each send coded for
+// the line (line_coding.h) and held, then written in one go once the held
+// bytes reach the gather size (up to 4 KiB on a terminal or port, 64 KiB
+// on a socket or pipe: a write per line would cost far more). Such a line
+// takes runs of lines, and the link writes out what is held before every
+// wait for a key and at shutdown. Pure: the writes, waits and the clock
+// come through LineDrive, the system's link.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "serial/line_coding.h"
+#include "serial/line_pacer.h"
 
 namespace doorman {
 
@@ -27,6 +32,13 @@ class LineSink {
   virtual bool lineLost() const = 0;
   // The monotonic clock the link's waits go by, in milliseconds.
   virtual long long nowMs() const = 0;
+};
+
+// The system's link, as the sender drives it.
+class LineDrive : public LineSink, public PaceLine {
+ public:
+  // Waits until what was written has left a line with modem lines.
+  virtual void drain() = 0;
 };
 
 class LineOutbox {
@@ -61,6 +73,26 @@ class LineOutbox {
   std::size_t gather_ = 0;
   std::string pending_;  // sent, not yet written
   std::string coded_;    // sendNow's, kept with its storage
+};
+
+class LineSender {
+ public:
+  // Starts afresh for a line coded with `coding`: paced by its modem
+  // lines, else at `paceSpeed` bit/s (0: not paced), else gathering up to
+  // `gather` bytes.
+  void reset(LineCoding coding = {}, std::size_t gather = 0,
+             bool modemLines = false, std::int32_t paceSpeed = 0);
+  // Whether the line takes runs of lines: it paces nothing.
+  bool takesRuns() const { return !modemLines_ && !pacer_; }
+  void send(std::string_view bytes, LineDrive& line);
+  // A run of plain lines, on a line that takes runs.
+  void sendLines(std::string_view lines, LineDrive& line);
+  LineOutbox& outbox() { return outbox_; }
+
+ private:
+  bool modemLines_ = false;
+  std::optional<LinePacer> pacer_;
+  LineOutbox outbox_;
 };
 
 }  // namespace doorman

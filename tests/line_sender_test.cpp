@@ -1,10 +1,12 @@
-// What a line that paces nothing holds of its sends, on a fake line: when
-// the held bytes are written, how they are coded, and what a write-out
-// with a limit, a lost line or a throw leaves.
-#include "serial/line_outbox.h"
+// How the door's sends go onto a line, on a fake line: paced, drained or
+// gathered; for a gathering line, when the held bytes are written, how
+// they are coded, and what a write-out with a limit, a lost line or a
+// throw leaves.
+#include "serial/line_sender.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,9 +17,11 @@ namespace {
 using namespace std::string_literals;
 
 // A line that takes each write whole, or only `take` bytes of it when
-// set; its clock moves by `msPerWrite` at each write.
-class FakeSink : public LineSink {
+// set; its clock moves by `msPerWrite` at each write, and while it sleeps.
+class FakeSink : public LineDrive {
  public:
+  int drains = 0;
+  int sleeps = 0;
   std::vector<std::string> writes;
   std::vector<int> limits;
   std::vector<const char*> from;  // where each write's bytes lay
@@ -38,6 +42,13 @@ class FakeSink : public LineSink {
   }
   bool lineLost() const override { return lost; }
   long long nowMs() const override { return time; }
+  void drain() override { ++drains; }
+  std::int64_t nowUs() override { return time * 1000; }
+  void write(std::string_view bytes) override { writeAll(bytes, -1); }
+  void sleepUntil(std::int64_t untilUs) override {
+    ++sleeps;
+    time = std::max<long long>(time, (untilUs + 999) / 1000);
+  }
   std::string all() const {
     std::string s;
     for (const std::string& w : writes) s += w;
@@ -145,6 +156,38 @@ TEST(LineOutbox, AWriteOutBeforeAWaitTakesTheWaitsTime) {
     EXPECT_EQ(sink.limits[0], c.limit);
     EXPECT_EQ(box.writeOutBefore(c.waitMs, c.whole, sink), c.waitMs)
         << "nothing held: the whole wait";
+  }
+}
+
+// Each kind of line: what a send does, and whether it takes runs.
+TEST(LineSender, PacesDrainsOrGathers) {
+  struct Case {
+    const char* kind;
+    bool modemLines;
+    std::int32_t pace;
+    bool runs;
+    bool heldBack;  // the send waits in the outbox
+    int drains;
+    bool sleeps;
+  };
+  const Case cases[] = {
+      {"gathering", false, 0, true, true, 0, false},
+      {"modem lines", true, 0, false, false, 1, false},
+      {"modem lines, pace asked", true, 9600, false, false, 1, false},
+      {"paced", false, 9600, false, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FakeSink line;
+    LineSender sender;
+    sender.reset({false, true}, 4096, c.modemLines, c.pace);
+    EXPECT_EQ(sender.takesRuns(), c.runs);
+    sender.send(std::string(100, '\xff'), line);
+    EXPECT_EQ(line.all().empty(), c.heldBack);
+    EXPECT_EQ(line.drains, c.drains);
+    EXPECT_EQ(line.sleeps > 0, c.sleeps);
+    sender.outbox().writeOut(line);
+    EXPECT_EQ(line.all(), std::string(200, '\xff')) << "telnet's doubling";
   }
 }
 
