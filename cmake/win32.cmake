@@ -3,7 +3,15 @@
 # handle, a COM port, TCP), built with mingw-w64 (cmake/toolchains/
 # x86_64-w64-mingw32.cmake). Included by CMakeLists.txt on Windows.
 set(DOORMAN_WIN32_SOURCES
+  src/platform/console_claim-win32.cpp
+  src/platform/environment-win32.cpp
+  src/platform/host_files-win32.cpp
+  src/platform/local_keyboard-win32.cpp
+  src/platform/local_screen-win32.cpp
+  src/platform/pc_clock-win32.cpp
+  src/platform/run_log-win32.cpp
   src/platform/stop_signal-win32.cpp
+  src/platform/wide_text-win32.cpp
   src/serial/address_lookup-win32.cpp
   src/serial/caller_link-win32.cpp
   src/serial/comm_port-win32.cpp
@@ -21,3 +29,17 @@ target_link_libraries(doorplatform PUBLIC doorshared doorlogic ws2_32)
 # Windows 7's API and up; no min/max macros from windows.h.
 target_compile_definitions(doorplatform PUBLIC
   _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# The program wires the adapters to the logic. Static (the toolchain's
+# flags): doorman.exe imports only the system's DLLs. wmain takes the
+# command line as the system holds it (UTF-16).
+add_executable(doorman src/main-win32.cpp)
+target_link_libraries(doorman PRIVATE doorplatform doorlogic)
+target_compile_definitions(doorman PRIVATE DOORMAN_VERSION="${PROJECT_VERSION}")
+target_link_options(doorman PRIVATE -municode)
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/serial/caller_link-win32.h)
+  # Until the caller's line on Windows is there: a line with no carrier.
+  target_include_directories(doorman PRIVATE
+    ${PROJECT_SOURCE_DIR}/tests/win32/support/stand_in)
+endif()
+install(TARGETS doorman RUNTIME DESTINATION . COMPONENT doorman)
