@@ -1,14 +1,10 @@
-#include "check/link_check.h"
+#include "check/link_check-posix.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <climits>
-
-#include "serial/caller_link.h"
-#include "serial/connect_kind.h"
-#include "serial/line_value.h"
 
 namespace doorman {
 
@@ -30,38 +26,16 @@ bool isTerminalDevice(dev_t device) {
 
 }  // namespace
 
+LinkCheck checkLink(const Environment& env, const LineRequest& request) {
+  return checkLink(env, request, kernelCalls());
+}
+
 LinkCheck checkLink(const Environment& env, const LineRequest& request,
                     const TerminalCalls& calls) {
-  LinkCheck check;
-  const std::string variable = "DOORMAN_COM" + std::to_string(request.commPort);
-  const bool set = env && env(variable).has_value();
-  check.source = set ? variable
-                 : request.hostLine.empty() ? "default"
-                                            : "drop file";
-  check.line = portDevice(env, request.commPort, request.hostLine);
-  LineValue value = parseLineValue(check.line);
-  settlePace(value, request.linkSpeed);
-  check.description = describeLineValue(value);
-  check.pace = value.pace;
-  switch (value.kind) {
-    case LineKind::kStdio:
-    case LineKind::kDescriptor:
-    case LineKind::kConnection:
-      check.kind = value.kind == LineKind::kStdio        ? "stdio"
-                   : value.kind == LineKind::kDescriptor ? "descriptor"
-                                                         : value.connect->name;
-      check.usable = true;
-      return check;
-    case LineKind::kUnusable:
-      check.kind = "unusable";
-      check.problem = value.problem + ": the door would see no carrier";
-      return check;
-    case LineKind::kDevice:
-      break;
-  }
-  check.kind = "device";
-  check.checked = true;
-  check.line = value.device;
+  LinkCheck check = describeLink(env, request, [](const std::string& device) {
+    return "the terminal device " + device;
+  });
+  if (check.kind != "device") return check;
   struct stat st {};
   if (check.line.empty() || ::stat(check.line.c_str(), &st) != 0) {
     check.problem = "the device " + check.line +
