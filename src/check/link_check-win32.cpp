@@ -62,7 +62,7 @@ LinkCheck checkLink(const Environment& env, const LineRequest& request) {
   LinkCheck check = describeLink(env, request, deviceWords);
   if (check.kind != "device") return check;
   if (!dosDeviceExists(dosDevice(check.line))) {
-    check.problem = deviceWords(check.line).substr(4) +
+    check.problem = deviceWords(check.line) +
                     " does not exist: the door would see no carrier";
   } else {
     check.usable = true;
