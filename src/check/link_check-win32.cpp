@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cctype>
 #include <string>
 
 #include "check/link_check.h"
@@ -20,22 +19,10 @@ std::string dosDevice(const std::string& device) {
   return device;
 }
 
-bool isComPort(const std::string& name) {
-  if (name.size() < 4) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) {
-      return false;
-    }
-  }
-  for (std::size_t i = 3; i < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
-}
-
+// As the door takes it: any device name is a COM port's, opened as
+// \\.\NAME (serial/caller_link-win32.h).
 std::string deviceWords(const std::string& device) {
-  return (isComPort(dosDevice(device)) ? "the COM port " : "the device ") +
-         device;
+  return "the COM port " + device;
 }
 
 // Whether the system has a DOS device of that name. Only the name is

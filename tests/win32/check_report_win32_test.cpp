@@ -65,9 +65,9 @@ const std::vector<std::pair<std::string, std::string>>& windowsWords(
                         std::vector<std::pair<std::string, std::string>>>
       words = {
           {"partial-remote",
-           {{"the terminal device /dev/null", "the device /dev/null"},
+           {{"the terminal device /dev/null", "the COM port /dev/null"},
             {"/dev/null is not a terminal",
-             "the device /dev/null does not exist"}}},
+             "the COM port /dev/null does not exist"}}},
       };
   static const std::vector<std::pair<std::string, std::string>> none;
   const auto found = words.find(golden);

@@ -1,5 +1,5 @@
-// doorman-check's look at the caller's line on Windows: a COM port is
-// named so and looked up by its DOS device name (QueryDosDeviceW), never
+// doorman-check's look at the caller's line on Windows: a device value is
+// a COM port's name, looked up as a DOS device (QueryDosDeviceW), never
 // opened; stdio, fd:N and tcp: are described as on every system.
 #include <windows.h>
 
@@ -77,10 +77,10 @@ TEST(LinkCheckWin32, ADeviceThatTheSystemLacksHasNoCarrier) {
        "COM port COM250 does not exist: the door would see no carrier"},
       {"\\\\.\\COM250,telnet", "the COM port \\\\.\\COM250, telnet",
        "COM port \\\\.\\COM250 does not exist: the door would see no carrier"},
-      {"/dev/ttyS0", "the device /dev/ttyS0",
-       "device /dev/ttyS0 does not exist: the door would see no carrier"},
-      {"NODEVICE", "the device NODEVICE",
-       "device NODEVICE does not exist: the door would see no carrier"},
+      {"/dev/ttyS0", "the COM port /dev/ttyS0",
+       "COM port /dev/ttyS0 does not exist: the door would see no carrier"},
+      {"NODEVICE", "the COM port NODEVICE",
+       "COM port NODEVICE does not exist: the door would see no carrier"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
