@@ -7,7 +7,8 @@
 # entries), and each program alone in an empty folder runs under wine
 # (scripts/wine) and answers --version. door32.cmd, run by a host from
 # another folder, starts the doorman.exe beside it (here SHOW_RUN, which
-# says what it was given) with the line and DOOR32.SYS set.
+# says what it was given) with the line and DOOR32.SYS set, and an empty
+# line leaves DOORMAN_COM1 unset.
 set -euo pipefail
 zipdir=$1 version=$2 show_run=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -84,6 +85,13 @@ DOORMAN_COM1=fd:5,telnet
 DOORMAN_DROPFILE=DOOR32.SYS"
 [ "$out" = "$want" ] ||
   fail "door32.cmd ran the door so:" "$out" "and not so:" "$want"
+# An empty line leaves DOORMAN_COM1 unset: DOOR32.SYS names the line.
+printf '@call "%s" "" C:\\BBS\\NODE1 C:\\BBS\\DISPLAY\r\n' \
+  "$(windows_path "$scratch/folder/door32.cmd")" >"$scratch/elsewhere/host.cmd"
+out=$(cd "$scratch/elsewhere" && "$wine" cmd /c host.cmd 2>&1 | tr -d '\r') ||
+  fail "door32.cmd exits with $?: $out"
+grep -qx 'DOORMAN_COM1=(unset)' <<<"$out" ||
+  fail "door32.cmd \"\" set DOORMAN_COM1:" "$out"
 
 [ "$failed" = 0 ] && echo "the zip $(basename "$zip") is the door folder, and its programs run alone"
 exit "$failed"
