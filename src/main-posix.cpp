@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     // The caller's line tells the console what it takes of it.
     ConsoleClaim claim = ConsoleClaim::kNone;
     ClaimedScreen screen(localScreen, claim);
-    ClaimedKeyboard keyboard(localKeyboard, claim, STDIN_FILENO, stop);
+    ClaimedKeyboard keyboard(localKeyboard, claim, ::isatty(STDIN_FILENO) == 1,
+                             stop);
     CallerLink link(env, stop, &claim);
     DoorIo io{screen, keyboard, clock, files, link};
     const RunSettings settings = runSettings(env);
