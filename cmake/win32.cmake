@@ -43,3 +43,18 @@ if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/serial/caller_link-win32.h)
     ${PROJECT_SOURCE_DIR}/tests/win32/support/stand_in)
 endif()
 install(TARGETS doorman RUNTIME DESTINATION . COMPONENT doorman)
+
+# nlohmann-json for doorman-check: Debian's nlohmann-json3-dev is headers
+# only, but its CMake package names /usr/include, which must not come
+# before mingw-w64's own C headers. The build tree gets a directory that
+# holds only a link to its nlohmann/ directory.
+find_path(DOORMAN_NLOHMANN_DIR nlohmann/json.hpp PATHS /usr/include
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(DOORMAN_JSON_INCLUDE ${CMAKE_BINARY_DIR}/nlohmann-json)
+file(MAKE_DIRECTORY ${DOORMAN_JSON_INCLUDE})
+file(CREATE_LINK ${DOORMAN_NLOHMANN_DIR}/nlohmann
+  ${DOORMAN_JSON_INCLUDE}/nlohmann SYMBOLIC)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${DOORMAN_JSON_INCLUDE}
+  INTERFACE_INCLUDE_DIRECTORIES ${DOORMAN_JSON_INCLUDE})
