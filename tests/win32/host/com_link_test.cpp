@@ -164,6 +164,18 @@ TEST(ComLink, EveryByteValueGoesBothWays) {
   EXPECT_EQ(runner.ask("read 8 5000"), "bytes 4869FF0D0A1B5B41");
 }
 
+// ZARNEX.SYS's port n with no DOORMAN_COM<n>: the system's own COMn.
+TEST(ComLink, PortNWithoutASettingIsComN) {
+  MappedPort port;
+  LinkRunner runner;
+  EXPECT_EQ(runner.ask("openport " + port.name().substr(3) + " 115200 0 0"),
+            "ok runs=1");
+  EXPECT_EQ(runner.ask("watch"), "ok");
+  EXPECT_EQ(runner.ask("send 6F6E65"), "ok");
+  EXPECT_EQ(runner.ask("flush"), "ok");
+  EXPECT_EQ(port.pty().read(3, 3000), "one");
+}
+
 // A host's own handle ("fd:N"): the link sets it up and puts its state
 // and time-outs back as they were; the handle stays the host's.
 TEST(ComLink, AnInheritedHandleIsPutBackAsItWas) {

@@ -187,5 +187,32 @@ TEST_F(WineDoor32, AHangUpInAPauseEndsTheRunOnAPortWithModemLines) {
       << "not the pause's 30 seconds";
 }
 
+// A host that relays the caller itself on the door's standard input and
+// output, pipes here (DOORMAN_COM1=stdio,telnet): the same screen.
+TEST_F(WineDoor32, StandardInputAndOutputOnPipesGetTheScreen) {
+  tree_.door32(exampleCaller("0", "-1").file());
+  RunOptions options = wineRun(
+      doorExe(), tree_.args,
+      {"DOORMAN_DRIVE_C=" + winePath(tree_.root.path() + "/c"),
+       "DOORMAN_DRIVE_D=" + winePath(tree_.root.path() + "/d"),
+       "DOORMAN_DROPFILE=DOOR32.SYS", "DOORMAN_COM1=stdio,telnet"});
+  options.inputOpen = true;
+  DoorProcess door(options);
+  const std::string screen = withTelnet(exampleScreen());
+  std::size_t answered = 0;
+  for (int waited = 0; !door.ended() && waited < 60000; waited += 10) {
+    const std::string out = door.output();
+    const std::size_t prompt = out.find(kPausePrompt, answered);
+    if (prompt != std::string::npos) {
+      door.writeInput("k");
+      answered = prompt + kPausePrompt.size();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const RunResult r = door.wait(20000);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, screen) << "the line alone: the local screen is quiet";
+}
+
 }  // namespace
 }  // namespace doorman::test
