@@ -11,7 +11,7 @@ set(DOORMAN_POSIX_SOURCES
   src/platform/run_log.cpp
   src/platform/stop_signal.cpp
   src/platform/syslog_socket.cpp
-  src/serial/address_lookup.cpp
+  src/serial/address_lookup-posix.cpp
   src/serial/caller_link.cpp
   src/serial/line_channel.cpp
   src/serial/line_wait.cpp

@@ -1,17 +1,18 @@
 // doorman-check: runs the door's own logic on its command line and
 // environment without a caller, and says what the door would do and where
 // and why it would stop. Exit status 0: the whole screen is shown; 1: the
-// display ends early or shows nothing; 2: a usage error.
+// display ends early or shows nothing; 2: a usage error. The same on every
+// system (getopt_long is in mingw-w64's C runtime too); where the report
+// goes is per system (check/report_output.h).
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "check/check_report.h"
 #include "check/report_json.h"
+#include "check/report_output.h"
 #include "check/report_text.h"
 
 namespace {
@@ -31,8 +32,8 @@ constexpr char kUsage[] =
     "Exit status: 0 the whole screen is shown, 1 the display ends early or\n"
     "shows nothing, 2 a usage error.\n";
 
-void write(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+void writeError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
+  ReportOutput out;
   bool json = false;
   for (;;) {
     const int c = getopt_long(argc, argv, "", kOptions, nullptr);
@@ -52,29 +54,27 @@ int main(int argc, char** argv) {
         json = true;
         break;
       case 'h':
-        write(stdout, kUsage);
+        out.write(kUsage);
         return 0;
       case 'V':
-        write(stdout, "doorman-check " DOORMAN_VERSION "\n");
+        out.write("doorman-check " DOORMAN_VERSION "\n");
         return 0;
       default:
-        write(stderr, kUsage);
+        writeError(kUsage);
         return 2;
     }
   }
   if (optind >= argc) {
-    write(stderr, kUsage);
+    writeError(kUsage);
     return 2;
   }
   const std::vector<std::string> args(argv + optind, argv + argc);
   try {
     const CheckReport report = checkSetup(args, processEnvironment());
-    const bool colour =
-        ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
-    write(stdout, json ? reportJson(report) : reportText(report, colour));
+    out.write(json ? reportJson(report) : reportText(report, out.colour()));
     return report.verdict == "whole" ? 0 : 1;
   } catch (const std::exception& error) {
-    write(stderr, std::string("doorman-check: ") + error.what() + "\n");
+    writeError(std::string("doorman-check: ") + error.what() + "\n");
     return 2;
   }
 }

@@ -110,6 +110,10 @@ struct CheckReport {
   std::string result;
   std::string runReason;
   std::string failure;
+  // DOORMAN_LOG as the door takes it (empty: no run log), and why this
+  // system would write no log there (empty: it would).
+  std::string runLog;
+  std::string runLogProblem;
 };
 
 // `args` and `env` as the door would get them; `options` as for the dry
