@@ -2,8 +2,12 @@
 // environment without a caller, and says what the door would do and where
 // and why it would stop. Exit status 0: the whole screen is shown; 1: the
 // display ends early or shows nothing; 2: a usage error. The same on every
-// system (getopt_long is in mingw-w64's C runtime too); where the report
-// goes is per system (check/report_output.h).
+// system (getopt_long is in mingw-w64's C runtime too); the program's
+// entry, which takes the arguments as the door does, is each system's
+// (check_main-posix.cpp, check_main-win32.cpp), and where the report goes
+// too (check/report_output.h).
+#include "check/check_main.h"
+
 #include <getopt.h>
 
 #include <cstdio>
@@ -38,8 +42,9 @@ void writeError(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace doorman;
+namespace doorman {
+
+int checkMain(int argc, char** argv) {
   static const option kOptions[] = {{"json", no_argument, nullptr, 'j'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
@@ -78,3 +83,5 @@ int main(int argc, char** argv) {
     return 2;
   }
 }
+
+}  // namespace doorman
