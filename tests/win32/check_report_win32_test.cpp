@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "support/check_cases.h"
-#include "win32/support/win_process.h"
+#include "support/run_program-win32.h"
 
 namespace doorman::test {
 namespace {

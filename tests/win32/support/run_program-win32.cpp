@@ -1,4 +1,4 @@
-#include "win32/support/win_process.h"
+#include "support/run_program-win32.h"
 
 #include <windows.h>
 
@@ -9,19 +9,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/wide_text-win32.h"
+
 namespace doorman::test {
 
 namespace {
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  std::wstring out(
-      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(),
-                        static_cast<int>(out.size()));
-  return out;
-}
 
 // One argument as the C runtime's parser takes it back.
 std::wstring quoted(const std::wstring& arg) {
@@ -59,7 +51,7 @@ std::wstring environmentBlock(const std::vector<std::string>& extra) {
   }
   ::FreeEnvironmentStringsW(own);
   for (const std::string& var : extra) {
-    const std::wstring w = wide(var);
+    const std::wstring w = widenUtf8(var);
     const std::wstring name = upper(w.substr(0, w.find(L'=') + 1));
     std::erase_if(vars, [&](const std::wstring& v) {
       return upper(v.substr(0, name.size())) == name;
@@ -119,10 +111,10 @@ std::string systemPath(const std::string& path) {
 }
 
 WinRun runProgram(const WinRunOptions& options) {
-  const std::wstring program = wide(options.program);
+  const std::wstring program = widenUtf8(options.program);
   std::wstring commandLine = quoted(program);
   for (const std::string& arg : options.args) {
-    commandLine += L" " + quoted(wide(arg));
+    commandLine += L" " + quoted(widenUtf8(arg));
   }
   std::wstring environment = environmentBlock(options.env);
   OutputFile out(L"out"), err(L"err");
@@ -136,7 +128,7 @@ WinRun runProgram(const WinRunOptions& options) {
   startup.hStdOutput = out.handle;
   startup.hStdError = err.handle;
   PROCESS_INFORMATION process{};
-  const std::wstring cwd = wide(options.cwd);
+  const std::wstring cwd = widenUtf8(options.cwd);
   if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
                         TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
                         environment.data(), cwd.empty() ? nullptr : cwd.c_str(),
