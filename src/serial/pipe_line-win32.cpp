@@ -203,23 +203,27 @@ std::size_t PipeIo::send(std::string_view bytes, int limitMs) {
   startWriting();
   Shared& s = *shared_;
   const long long deadline = limitMs < 0 ? 0 : monotonicMs() + limitMs;
+  const auto left = [&] {
+    return limitMs < 0 ? -1
+                       : static_cast<int>(
+                             std::max(0LL, deadline - monotonicMs()));
+  };
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     stop_.check();
-    int ms = -1;
-    if (limitMs >= 0) {
-      ms = static_cast<int>(std::max(0LL, deadline - monotonicMs()));
-    }
     // The block before is still being written: wait for it first.
-    if (waitFor(stop_, &s.outDone, 1, ms) < 0) break;
+    if (waitFor(stop_, &s.outDone, 1, left()) < 0) return sent;
     const std::lock_guard<std::mutex> hold(s.lock);
-    if (s.outFailed) break;
+    if (s.outFailed) return sent;
     const std::size_t take = std::min(kChunk, bytes.size() - sent);
     s.out.assign(bytes.data() + sent, take);
     ::ResetEvent(s.outDone);
     ::SetEvent(s.outStart);
     sent += take;
   }
+  // The last block is written before the send returns, as a write to a
+  // pipe would be; with a limit, what is in hand then goes on by itself.
+  waitFor(stop_, &s.outDone, 1, left());
   return sent;
 }
 

@@ -4,9 +4,10 @@
 // mode is the host's: each direction runs on a thread of its own that
 // makes the blocking ReadFile or WriteFile and signals an event when it is
 // done, so that the door's waits still sleep on handles with the host's
-// stop. The writing thread holds one block of up to 64 KiB, as a socket's
-// send buffer would: a send returns once its bytes are handed over, and
-// waits only while the block before is still being written. The end of
+// stop. The writing thread holds one block of up to 64 KiB at a time: a
+// send returns once its last block is written, or at its limit with that
+// block in hand (it goes on by itself, as bytes in a socket's buffer
+// would; the next send waits for it first). The end of
 // input, or a read or write that fails, is the hang-up. At the end a
 // thread still held up in its call is cancelled (CancelSynchronousIo) and
 // left to end by itself.

@@ -5,7 +5,9 @@
 // own, as a host would, to hand the link as "fd:N" and to read back
 // what the link leaves of its state.
 //
-//   open VALUE PORTSPEED CTS LINKSPEED  -> ok runs=0|1
+//   open VALUE PORTSPEED CTS LINKSPEED  -> ok runs=0|1 (VALUE: port 1's)
+//   openport N PORTSPEED CTS LINKSPEED  -> ok runs=0|1 (port N, no value
+//                                          named: the system's COMn)
 //   watch                               -> ok
 //   send HEX | pattern N | flush        -> ok | lost
 //   poll MS                             -> yes|no|lost MS_TAKEN
@@ -66,9 +68,10 @@ long long nowMs() {
       .count();
 }
 
+// DOORMAN_COM1 = `value`, when there is one; no other setting.
 Environment lineValue(const std::string& value) {
   return [value](const std::string& name) -> std::optional<std::string> {
-    if (name == "DOORMAN_COM1") return value;
+    if (name == "DOORMAN_COM1" && !value.empty()) return value;
     return std::nullopt;
   };
 }
@@ -85,12 +88,17 @@ class Runner {
 
  private:
   std::string run(std::istringstream& in, const std::string& command) {
-    if (command == "open") {
+    if (command == "open" || command == "openport") {
       std::string value;
       LineRequest request;
       request.commPort = 1;
       int cts = 0;
-      in >> value >> request.portSpeed >> cts >> request.linkSpeed;
+      if (command == "open") {
+        in >> value;
+      } else {
+        in >> request.commPort;
+      }
+      in >> request.portSpeed >> cts >> request.linkSpeed;
       request.ctsFlow = cts != 0;
       link_ = std::make_unique<CallerLink>(lineValue(value), stop_);
       link_->open(request);

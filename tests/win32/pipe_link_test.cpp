@@ -103,12 +103,12 @@ TEST_F(PipeLink, TheEndOfInputIsCarrierLoss) {
   EXPECT_THROW(link.send("x"), CarrierLost);
 }
 
-// The caller reads nothing: the block the writer holds (more than the
-// pipe takes) stays, and the pause's write-out gives up when the pause's
-// time is over.
+// The caller reads nothing: the screen gathered before the pause (more
+// than the pipe takes) stays in the writer's hands, and the pause's
+// write-out gives up when the pause's time is over.
 TEST_F(PipeLink, ACallerWhoReadsNothingDoesNotHoldThePause) {
   open();
-  link.send(std::string(64 * 1024, 'z'));
+  link.send(std::string(60 * 1024, 'z'));
   link.send("Press any key to continue!");
   std::atomic<bool> done{false};
   std::jthread guard([&] {
