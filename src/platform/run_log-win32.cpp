@@ -1,6 +1,9 @@
 #include "platform/run_log-win32.h"
 
+#include <windows.h>
+
 #include <ctime>
+#include <utility>
 
 #include "platform/wide_text-win32.h"
 
@@ -8,29 +11,46 @@ namespace doorman {
 
 namespace {
 
-HANDLE openForAppending(const std::string& target) {
-  if (target == kSyslogTarget) return INVALID_HANDLE_VALUE;
-  const HANDLE file = ::CreateFileW(
-      widenUtf8(target).c_str(), FILE_APPEND_DATA,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE && ::GetFileType(file) != FILE_TYPE_DISK) {
-    ::CloseHandle(file);
-    return INVALID_HANDLE_VALUE;
+// Appends the whole line in one write, or nothing.
+void appendToFile(const std::string& target, const std::string& line) {
+  const std::wstring path = widenUtf8(target);
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Reading too is what the lock asks; a file that grants appending only
+  // gets the line without it.
+  bool lockable = true;
+  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                              share, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    lockable = false;
+    file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, share, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  return file;
+  if (file == INVALID_HANDLE_VALUE) return;
+  if (::GetFileType(file) == FILE_TYPE_DISK) {
+    OVERLAPPED lock{};
+    lock.Offset = 0xFFFFFFFE;
+    lock.OffsetHigh = 0x7FFFFFFF;
+    const bool locked =
+        lockable &&
+        ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock) != 0;
+    OVERLAPPED end{};  // all ones: at the end of the file
+    end.Offset = 0xFFFFFFFF;
+    end.OffsetHigh = 0xFFFFFFFF;
+    DWORD written = 0;
+    ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written,
+                &end);
+    if (locked) ::UnlockFileEx(file, 0, 1, 0, &lock);
+  }
+  ::CloseHandle(file);
 }
 
 }  // namespace
 
-RunLog::RunLog(const std::string& target)
-    : file_(openForAppending(target)),
+RunLog::RunLog(std::string target)
+    : target_(std::move(target)),
       start_(std::chrono::steady_clock::now()),
       pid_(static_cast<long>(::GetCurrentProcessId())) {}
-
-RunLog::~RunLog() {
-  if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-}
 
 void RunLog::token(TokenNote note, std::size_t column,
                    std::string_view text) {
@@ -40,18 +60,14 @@ void RunLog::token(TokenNote note, std::size_t column,
 
 void RunLog::runEnded(const RunSummary& summary) {
   RunTrace::runEnded(summary);
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (target_ == kSyslogTarget) return;  // no syslog on Windows
   RunLogEntry entry = runLogEntry(*this, summary);
   entry.pid = pid_;
   entry.time = std::time(nullptr);
   entry.seconds = std::chrono::duration<double>(
                       std::chrono::steady_clock::now() - start_)
                       .count();
-  const std::string line = runLogLine(entry);
-  // The whole line in one write, or nothing.
-  DWORD written = 0;
-  ::WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written,
-              nullptr);
+  appendToFile(target_, runLogLine(entry));
 }
 
 }  // namespace doorman
