@@ -50,11 +50,12 @@ void expectGolden(const std::string& name, const std::string& got) {
     return;
   }
   std::string expected = readFileBytes(path);
-#ifdef DOORMAN_EMULATED
-  // The golden files hold this machine's sandbox as a native one has it;
-  // under emulation the check finds what the door finds there.
+#ifdef DOORMAN_SANDBOX_OFF
+  // The golden files hold the sandbox as a native build has it; where this
+  // build runs the door without it (qemu-user, the sanitizer build) the
+  // check says so.
   expected = replaceAll(expected, kSandboxOn,
-                        "   off: " DOORMAN_EMULATED "; the door runs without it\n");
+                        "   off: " DOORMAN_SANDBOX_OFF "; the door runs without it\n");
 #endif
   EXPECT_EQ(got, expected) << "golden file " << path;
 }
@@ -150,8 +151,8 @@ TEST(CheckReportTest, SaysWhetherTheDoorWouldRunSandboxed) {
     bool on;
     std::string reason;
   } cases[] = {
-#ifdef DOORMAN_EMULATED
-      {{}, false, DOORMAN_EMULATED},
+#ifdef DOORMAN_SANDBOX_OFF
+      {{}, false, DOORMAN_SANDBOX_OFF},
 #else
       {{}, true, ""},
 #endif

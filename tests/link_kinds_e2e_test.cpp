@@ -314,16 +314,17 @@ TEST_P(LinkKindTest, AKeyEndsThePause) {
   caller->expectAsBefore();
 }
 
-// In the pause the door is in its sandbox (under qemu-user, which has no
-// seccomp, it is not), and DOORMAN_SANDBOX=off keeps it out; either way
-// the caller and the screen get the same bytes.
+// In the pause the door is in its sandbox (not where this build's tests
+// run it without: under qemu-user, in the sanitizer build), and
+// DOORMAN_SANDBOX=off keeps it out; either way the caller and the screen
+// get the same bytes.
 TEST_P(LinkKindTest, ThePauseRunsInTheSandboxUnlessItIsTurnedOff) {
   struct Run {
     std::vector<std::string> env;
     const char* noNewPrivs;
     const char* seccomp;  // 2: a filter
   };
-#ifdef DOORMAN_EMULATED
+#ifdef DOORMAN_SANDBOX_OFF
   const Run sandboxed{{}, "0", "0"};
 #else
   const Run sandboxed{{}, "1", "2"};

@@ -82,7 +82,7 @@ TEST_F(LocalRunTest, ThePauseRunsInTheSandbox) {
        ++i) {
     ::usleep(10000);
   }
-#ifdef DOORMAN_EMULATED
+#ifdef DOORMAN_SANDBOX_OFF
   EXPECT_EQ(processStatus(process.pid(), "Seccomp"), "0");
 #else
   EXPECT_EQ(processStatus(process.pid(), "NoNewPrivs"), "1");

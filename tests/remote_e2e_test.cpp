@@ -85,7 +85,7 @@ TEST_F(RemoteRunTest, ThePauseRunsInTheSandbox) {
   auto process = start();
   const std::string first = "one \n\rPress any key to continue!";
   EXPECT_EQ(pty.read(first.size()), first);
-#ifdef DOORMAN_EMULATED
+#ifdef DOORMAN_SANDBOX_OFF
   EXPECT_EQ(processStatus(process->pid(), "Seccomp"), "0");
 #else
   EXPECT_EQ(processStatus(process->pid(), "NoNewPrivs"), "1");

@@ -189,8 +189,8 @@ TEST_F(RunLogTest, TheLineSaysWhatTheSandboxCameTo) {
     bool display = true;
   };
   const Case cases[] = {
-#ifdef DOORMAN_EMULATED
-      {"on where the system allows it", {}, "off", DOORMAN_EMULATED},
+#ifdef DOORMAN_SANDBOX_OFF
+      {"on where the system allows it", {}, "off", DOORMAN_SANDBOX_OFF},
 #else
       {"on where the system allows it", {}, "on", ""},
 #endif

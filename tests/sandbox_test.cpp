@@ -297,6 +297,12 @@ TEST(SandboxTest, DoormanSandboxOffTurnsItOff) {
       {"off ", nullptr},
       {"of", nullptr},
   };
+  // Without DOORMAN_SANDBOX=off: on, but in the sanitizer build.
+#if defined(DOORMAN_SANDBOX_OFF) && !defined(DOORMAN_EMULATED)
+  const std::optional<std::string> build = DOORMAN_SANDBOX_OFF;
+#else
+  const std::optional<std::string> build;
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     const Environment env = [&](const std::string& name)
@@ -304,11 +310,8 @@ TEST(SandboxTest, DoormanSandboxOffTurnsItOff) {
       if (name != "DOORMAN_SANDBOX" || !c.value) return std::nullopt;
       return std::string(c.value);
     };
-    const std::optional<std::string> off = sandboxTurnedOff(env);
-    EXPECT_EQ(off.has_value(), c.reason != nullptr);
-    if (c.reason && off) {
-      EXPECT_EQ(*off, c.reason);
-    }
+    EXPECT_EQ(sandboxTurnedOff(env),
+              c.reason ? std::optional<std::string>(c.reason) : build);
   }
 }
 
@@ -317,9 +320,9 @@ TEST(SandboxTest, ATrialInAChildSaysWhatTheDoorWouldComeTo) {
     return std::optional<std::string>();
   };
   const SandboxOutcome here = trySandbox(none);
-#ifdef DOORMAN_EMULATED
+#ifdef DOORMAN_SANDBOX_OFF
   EXPECT_FALSE(here.on);
-  EXPECT_EQ(here.reason, DOORMAN_EMULATED);
+  EXPECT_EQ(here.reason, DOORMAN_SANDBOX_OFF);
 #else
   EXPECT_TRUE(here.on) << here.reason;
   EXPECT_EQ(here.reason, "");

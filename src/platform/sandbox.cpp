@@ -56,6 +56,14 @@ constexpr const char* kAllowed[] = {
     "exit_group",
 };
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer build's runtimes (AddressSanitizer with
+// UndefinedBehaviorSanitizer) also need: a pipe, through which
+// UndefinedBehaviorSanitizer's check of a call's object learns whether
+// memory may be read.
+constexpr const char* kSanitizerAllowed[] = {"pipe2", "pipe", "sigaltstack", "gettid"};
+#endif
+
 // Memory may be mapped (large blocks) and protected (a thread's malloc
 // arena growing), but never made executable.
 constexpr const char* kMappings[] = {"mmap", "mmap2", "mprotect"};
@@ -94,6 +102,14 @@ int build(scmp_filter_ctx ctx) {
     if (nr < 0) continue;
     rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 0);
   }
+#ifdef __SANITIZE_ADDRESS__
+  for (const char* name : kSanitizerAllowed) {
+    if (rc != 0) break;
+    const int nr = seccomp_syscall_resolve_name(name);
+    if (nr < 0) continue;
+    rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, nr, 0);
+  }
+#endif
   for (const char* name : kMappings) {
     if (rc != 0) break;
     const int nr = seccomp_syscall_resolve_name(name);
@@ -124,13 +140,24 @@ int seccompRefused() {
 }  // namespace
 
 std::optional<std::string> sandboxTurnedOff(const Environment& env) {
-  if (!env) return std::nullopt;
-  const std::optional<std::string> value = env("DOORMAN_SANDBOX");
-  if (!value || value->size() != 3) return std::nullopt;
-  std::string lower = *value;
-  for (char& c : lower) c = static_cast<char>(c | 0x20);
-  if (lower != "off") return std::nullopt;
-  return "DOORMAN_SANDBOX=" + *value;
+  if (const std::optional<std::string> value =
+          env ? env("DOORMAN_SANDBOX") : std::nullopt;
+      value && value->size() == 3) {
+    std::string lower = *value;
+    for (char& c : lower) c = static_cast<char>(c | 0x20);
+    if (lower == "off") return "DOORMAN_SANDBOX=" + *value;
+  }
+#ifdef __SANITIZE_ADDRESS__
+  // LeakSanitizer checks the heap as the process exits, from a tracer it
+  // starts then: clone, prctl and ptrace, which the filter refuses, and it
+  // ends the door with an error. The filter itself is tried in this build
+  // all the same (platform tests), in children that exit without the check.
+  return std::string(
+      "the sanitizer build: LeakSanitizer's check at exit needs clone, prctl "
+      "and ptrace");
+#else
+  return std::nullopt;
+#endif
 }
 
 SandboxOutcome enterSandbox() {

@@ -25,6 +25,7 @@ struct SandboxOutcome {
 };
 
 // The reason DOORMAN_SANDBOX gives to stay out of it ("off", in any case),
+// or the build's (the sanitizer build's leak check cannot run inside it),
 // or nothing: any other value, or none, leaves the sandbox on.
 std::optional<std::string> sandboxTurnedOff(const Environment& env);
 
