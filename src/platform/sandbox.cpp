@@ -57,11 +57,12 @@ constexpr const char* kAllowed[] = {
 };
 
 #ifdef __SANITIZE_ADDRESS__
-// The sanitizer build's runtimes (AddressSanitizer with
-// UndefinedBehaviorSanitizer) also need: a pipe, through which
+// The sanitizer build's runtimes also need: a pipe, through which
 // UndefinedBehaviorSanitizer's check of a call's object learns whether
-// memory may be read.
-constexpr const char* kSanitizerAllowed[] = {"pipe2", "pipe", "sigaltstack", "gettid"};
+// memory may be read, and the signal stack and the thread's id, which
+// AddressSanitizer looks up at every throw.
+constexpr const char* kSanitizerAllowed[] = {"pipe2", "pipe", "sigaltstack",
+                                             "gettid"};
 #endif
 
 // Memory may be mapped (large blocks) and protected (a thread's malloc
