@@ -8,6 +8,7 @@ set(DOORMAN_POSIX_SOURCES
   src/platform/local_screen.cpp
   src/platform/pc_clock.cpp
   src/platform/run_log.cpp
+  src/platform/sandbox.cpp
   src/platform/stop_signal.cpp
   src/platform/syslog_socket.cpp
   src/serial/address_lookup.cpp
@@ -22,6 +23,11 @@ add_library(doorplatform STATIC ${DOORMAN_POSIX_SOURCES})
 # A TCP host's name is looked up on a thread of its own.
 find_package(Threads REQUIRED)
 target_link_libraries(doorplatform PUBLIC doorshared doorlogic Threads::Threads)
+# The sandbox's filter is made by libseccomp (Debian's libseccomp-dev).
+find_path(SECCOMP_INCLUDE_DIR seccomp.h REQUIRED)
+find_library(SECCOMP_LIBRARY seccomp REQUIRED)
+target_include_directories(doorplatform PRIVATE ${SECCOMP_INCLUDE_DIR})
+target_link_libraries(doorplatform PUBLIC ${SECCOMP_LIBRARY})
 
 # The program wires the adapters to the logic.
 add_executable(doorman src/main-posix.cpp)

@@ -39,13 +39,25 @@ RunResult runCheck(const DoorFixture& door, std::vector<std::string> env = {},
   return runDoorman(o);
 }
 
+const std::string kSandboxOn =
+    "   on: once the run is set up, the door can no longer open a file, "
+    "start a program or make a connection\n";
+
 void expectGolden(const std::string& name, const std::string& got) {
   const std::string path = std::string(DOORMAN_GOLDEN_DIR) + "/" + name;
   if (std::getenv("DOORMAN_UPDATE_GOLDEN")) {
     std::ofstream(path, std::ios::binary) << got;
     return;
   }
-  EXPECT_EQ(got, readFileBytes(path)) << "golden file " << path;
+  std::string expected = readFileBytes(path);
+#ifdef DOORMAN_SANDBOX_OFF
+  // The golden files hold the sandbox as a native build has it; where this
+  // build runs the door without it (qemu-user, the sanitizer build) the
+  // check says so.
+  expected = replaceAll(expected, kSandboxOn,
+                        "   off: " DOORMAN_SANDBOX_OFF "; the door runs without it\n");
+#endif
+  EXPECT_EQ(got, expected) << "golden file " << path;
 }
 
 TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
@@ -127,6 +139,39 @@ TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, "");
     expectGolden(c.golden, replaceAll(r.out, door.root.path(), "ROOT"));
+  }
+}
+
+// The check tries the sandbox in a child of its own, and DOORMAN_SANDBOX
+// turns it off there as in the door.
+TEST(CheckReportTest, SaysWhetherTheDoorWouldRunSandboxed) {
+  DoorFixture door;
+  const struct {
+    std::vector<std::string> env;
+    bool on;
+    std::string reason;
+  } cases[] = {
+#ifdef DOORMAN_SANDBOX_OFF
+      {{}, false, DOORMAN_SANDBOX_OFF},
+#else
+      {{}, true, ""},
+#endif
+      {{"DOORMAN_SANDBOX=off"}, false, "DOORMAN_SANDBOX=off"},
+      {{"DOORMAN_SANDBOX=OFF"}, false, "DOORMAN_SANDBOX=OFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const RunResult r = runCheck(door, c.env, {"--json"});
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["sandbox"]["on"], c.on);
+    EXPECT_EQ(report["sandbox"]["reason"], c.reason);
+    const std::string text = runCheck(door, c.env).out;
+    const std::string section = text.substr(text.find("9. Sandbox\n"));
+    EXPECT_EQ(section, "9. Sandbox\n" +
+                           (c.on ? kSandboxOn
+                                 : "   off: " + c.reason +
+                                       "; the door runs without it\n"));
   }
 }
 

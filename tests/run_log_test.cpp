@@ -50,6 +50,31 @@ TEST(RunLogLineTest, ARunThatEndsHasNoReasonAndNamesWhatItLacks) {
             "seconds=0.00\n");
 }
 
+// The sandbox comes last, once the run was set up; off, with its reason.
+TEST(RunLogLineTest, SaysWhatTheSandboxCameTo) {
+  const std::string start =
+      "time=1970-01-01T00:00:00Z pid=0 record=none port=local file=none "
+      "result=end lines=0 bytes=0 seconds=0.00";
+  const struct {
+    std::optional<SandboxOutcome> sandbox;
+    std::string tail;
+  } cases[] = {
+      {std::nullopt, ""},
+      {SandboxOutcome{true, ""}, " sandbox=on"},
+      {SandboxOutcome{false, "DOORMAN_SANDBOX=off"},
+       " sandbox=off sandbox_reason=\"DOORMAN_SANDBOX=off\""},
+      {SandboxOutcome{false, "seccomp: Function not implemented"},
+       " sandbox=off sandbox_reason=\"seccomp: Function not implemented\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    RunLogEntry entry;
+    entry.local = true;
+    entry.sandbox = c.sandbox;
+    EXPECT_EQ(runLogLine(entry), start + c.tail + "\n");
+  }
+}
+
 // A datagram socket bound where syslog would listen.
 class FakeSyslog {
  public:
@@ -94,6 +119,26 @@ TEST(SyslogTest, TheRunLogSendsOneUserInfoMessage) {
   EXPECT_NE(got.find(" result=end "), std::string::npos);
   EXPECT_NE(got.back(), '\n');
   EXPECT_EQ(syslog.receive(), "") << "one message";
+}
+
+// The socket is connected when the log is made, before the sandbox takes
+// the right to: a daemon that only starts listening later misses the line.
+TEST(SyslogTest, TheRunLogConnectsWhenItIsMade) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "/log";
+  {
+    RunLog early("syslog", path);
+    FakeSyslog late(path);
+    ASSERT_TRUE(late.bound());
+    early.runEnded(RunSummary{});
+    EXPECT_EQ(late.receive(), "");
+  }
+  ::unlink(path.c_str());
+  FakeSyslog syslog(path);
+  ASSERT_TRUE(syslog.bound());
+  RunLog log("syslog", path);
+  log.runEnded(RunSummary{});
+  EXPECT_NE(syslog.receive(), "");
 }
 
 TEST(SyslogTest, NoDaemonLosesTheMessageQuietly) {

@@ -135,6 +135,9 @@ std::string reportJson(const CheckReport& r) {
       {"result", r.result},
       {"runReason", r.runReason},
   };
+  if (r.sandbox) {
+    j["sandbox"] = {{"on", r.sandbox->on}, {"reason", r.sandbox->reason}};
+  }
   // Texts are escaped to ASCII already; anything else is replaced rather
   // than failing the dump.
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
