@@ -27,7 +27,8 @@ constexpr char kUsage[] =
     "Runs the door's own logic on the door's command line and environment\n"
     "(DOORMAN_DRIVE_<X>, DOORMAN_COM<n>) without a caller, writing nothing\n"
     "and opening no serial device, and reports step by step what the door\n"
-    "would do for this caller and where and why it would stop.\n"
+    "would do for this caller and where and why it would stop, and whether\n"
+    "it would run sandboxed on this machine (tried in a child process).\n"
     "\n"
     "  --json     the report as one JSON object\n"
     "  --help     this text\n"
@@ -75,7 +76,9 @@ int checkMain(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + optind, argv + argc);
   try {
-    const CheckReport report = checkSetup(args, processEnvironment());
+    const Environment env = processEnvironment();
+    CheckReport report = checkSetup(args, env);
+    report.sandbox = trySandbox(env);
     out.write(json ? reportJson(report) : reportText(report, out.colour()));
     return report.verdict == "whole" ? 0 : 1;
   } catch (const std::exception& error) {

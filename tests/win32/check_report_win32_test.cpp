@@ -1,8 +1,9 @@
 // doorman-check.exe on the setups of support/check_cases.h gives the same
 // reports, text and JSON, as the check on Linux: the golden files of
 // tests/golden/, but for the host's paths (Windows paths, under the
-// temporary tree's ROOT) and the words for a line that Windows names
-// otherwise. And on Windows the report says that syslog is Linux only.
+// temporary tree's ROOT), the words for a line that Windows names
+// otherwise, and the sandbox, which Windows has none of. And on Windows
+// the report says that syslog is Linux only.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -70,11 +71,14 @@ const std::vector<std::pair<std::string, std::string>>& windowsWords(
   return found == words.end() ? none : found->second;
 }
 
-std::string windowsReport(std::string text, const std::string& name) {
+// The golden report `name` as the check on Windows gives it: with the
+// words above, and the sandbox off (Windows has none).
+std::string windowsReport(std::string text, const std::string& name,
+                          bool json) {
   for (const auto& [linux, windows] : windowsWords(name)) {
     text = replaceAll(text, linux, windows);
   }
-  return text;
+  return withSandboxOff(text, json, "the Windows build has no sandbox");
 }
 
 TEST(CheckReportWin32, ReportsMatchTheLinuxGoldenFiles) {
@@ -87,11 +91,12 @@ TEST(CheckReportWin32, ReportsMatchTheLinuxGoldenFiles) {
     const WinResult text = runCheck(tree, c.env);
     EXPECT_EQ(text.status, c.status);
     EXPECT_EQ(hostPaths(text.out, tree),
-              windowsReport(golden(name + ".txt"), name));
+              windowsReport(golden(name + ".txt"), name, false));
     const WinResult report = runCheck(tree, c.env, {"--json"});
     EXPECT_EQ(report.status, c.status);
     EXPECT_EQ(withHostPaths(json::parse(report.out), tree).dump(2),
-              json::parse(windowsReport(golden(name + ".json"), name)).dump(2));
+              json::parse(windowsReport(golden(name + ".json"), name, true))
+                  .dump(2));
   }
 }
 
