@@ -8,8 +8,10 @@ set(DOORMAN_WIN32_SOURCES
   src/platform/host_files-win32.cpp
   src/platform/local_keyboard-win32.cpp
   src/platform/local_screen-win32.cpp
+  src/platform/pc_arguments-win32.cpp
   src/platform/pc_clock-win32.cpp
   src/platform/run_log-win32.cpp
+  src/platform/sandbox-win32.cpp
   src/platform/stop_signal-win32.cpp
   src/platform/wide_text-win32.cpp
   src/serial/address_lookup-win32.cpp

@@ -20,6 +20,7 @@
 #include "platform/local_screen.h"
 #include "platform/pc_clock.h"
 #include "platform/run_log.h"
+#include "platform/sandbox.h"
 #include "platform/stop_signal.h"
 #include "serial/caller_link.h"
 
@@ -85,12 +86,16 @@ int main(int argc, char** argv) {
     ClaimedKeyboard keyboard(localKeyboard, claim, ::isatty(STDIN_FILENO) == 1,
                              stop);
     CallerLink link(env, stop, &claim);
-    DoorIo io{screen, keyboard, clock, files, link};
+    // Once the run is set up, the door gives up what it no longer needs.
+    Sandbox sandbox(env);
+    DoorIo io{screen, keyboard, clock, files, link, &sandbox};
     const RunSettings settings = runSettings(env);
-    // DOORMAN_LOG asks for one line about the run, written at its very end.
+    // DOORMAN_LOG asks for one line about the run, written at its very end
+    // to a log opened now.
     std::optional<RunLog> log;
     if (auto target = env("DOORMAN_LOG"); target && !target->empty()) {
       log.emplace(*target);
+      log->watch(sandbox);
     }
     status =
         runDoor(io, commandLineText(args), settings, log ? &*log : nullptr);

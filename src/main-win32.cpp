@@ -15,6 +15,7 @@
 #include "platform/host_files.h"
 #include "platform/local_keyboard-win32.h"
 #include "platform/local_screen-win32.h"
+#include "platform/pc_arguments-win32.h"
 #include "platform/pc_clock.h"
 #include "platform/run_log-win32.h"
 #include "platform/stop_signal-win32.h"
@@ -22,23 +23,6 @@
 #include "serial/caller_link-win32.h"
 
 namespace {
-
-// The arguments as the door takes them: the PC's bytes (code page 437),
-// as a DOS host would have passed them. A character that code page 437
-// lacks becomes "?", which no file name holds.
-std::vector<std::string> pcArguments(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg;
-    for (const wchar_t* c = argv[i]; *c != L'\0'; ++c) {
-      const std::optional<std::string> byte =
-          doorman::narrowPc(std::wstring_view(c, 1));
-      arg += byte ? *byte : "?";
-    }
-    args.push_back(std::move(arg));
-  }
-  return args;
-}
 
 void writeOut(const std::string& text) {
   DWORD written = 0;

@@ -470,6 +470,15 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
     }
     EXPECT_EQ(status, s.verdict == "whole" ? 0 : 1);
     EXPECT_EQ(report["linesShown"].get<long>(), saw.linesShown);
+    // A run that showed a line was set up, and entered the sandbox as the
+    // check's child did.
+    if (saw.linesShown > 0) {
+      EXPECT_EQ(logged.count("sandbox"), 1u);
+    }
+    if (logged.count("sandbox")) {
+      EXPECT_EQ(logged["sandbox"], report["sandbox"]["on"] ? "on" : "off");
+      EXPECT_EQ(logged["sandbox_reason"], report["sandbox"]["reason"]);
+    }
     const json& chosen = report["displayFile"]["chosen"];
     EXPECT_EQ(chosen.is_null() ? std::optional<std::string>()
                                : chosen.get<std::string>(),

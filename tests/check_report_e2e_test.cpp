@@ -38,7 +38,15 @@ void expectGolden(const std::string& name, const std::string& got) {
     std::ofstream(path, std::ios::binary) << got;
     return;
   }
-  EXPECT_EQ(got, readFileBytes(path)) << "golden file " << path;
+  std::string expected = readFileBytes(path);
+#ifdef DOORMAN_SANDBOX_OFF
+  // The golden files hold the sandbox as a native build has it; where this
+  // build runs the door without it (qemu-user, the sanitizer build) the
+  // check says so.
+  expected = withSandboxOff(expected, name.ends_with(".json"),
+                            DOORMAN_SANDBOX_OFF);
+#endif
+  EXPECT_EQ(got, expected) << "golden file " << path;
 }
 
 // The same setups' reports from the check on Windows are held to these
@@ -58,6 +66,39 @@ TEST(CheckReportTest, ReportsMatchTheirGoldenFiles) {
     EXPECT_EQ(json.status, c.status);
     EXPECT_EQ(json.err, "");
     expectGolden(golden + ".json", replaceAll(json.out, door.root.path(), "ROOT"));
+  }
+}
+
+// The check tries the sandbox in a child of its own, and DOORMAN_SANDBOX
+// turns it off there as in the door.
+TEST(CheckReportTest, SaysWhetherTheDoorWouldRunSandboxed) {
+  DoorFixture door;
+  const struct {
+    std::vector<std::string> env;
+    bool on;
+    std::string reason;
+  } cases[] = {
+#ifdef DOORMAN_SANDBOX_OFF
+      {{}, false, DOORMAN_SANDBOX_OFF},
+#else
+      {{}, true, ""},
+#endif
+      {{"DOORMAN_SANDBOX=off"}, false, "DOORMAN_SANDBOX=off"},
+      {{"DOORMAN_SANDBOX=OFF"}, false, "DOORMAN_SANDBOX=OFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const RunResult r = runCheck(door, c.env, {"--json"});
+    EXPECT_EQ(r.err, "");
+    const nlohmann::json report = nlohmann::json::parse(r.out);
+    EXPECT_EQ(report["sandbox"]["on"], c.on);
+    EXPECT_EQ(report["sandbox"]["reason"], c.reason);
+    const std::string text = runCheck(door, c.env).out;
+    const std::string section = text.substr(text.find("9. Sandbox\n"));
+    EXPECT_EQ(section, "9. Sandbox\n" +
+                           (c.on ? kSandboxOn
+                                 : "   off: " + c.reason +
+                                       "; the door runs without it\n"));
   }
 }
 

@@ -209,6 +209,69 @@ TEST_F(DoorTest, HostStopSkipsTheDrainWait) {
   EXPECT_EQ(link.events.back(), "close");
 }
 
+// What the platform is told once the run is set up, and what the run had
+// done by then; it may also fail, as a refused system call would.
+struct RecordingSetUp : SetUp {
+  FakeIo& fake;
+  bool fails = false;
+  int calls = 0;
+  int openFiles = -1;
+  std::vector<std::string> linkEvents;
+  std::string shown, sent;
+  RecordingSetUp(FakeIo& io, bool failing) : fake(io), fails(failing) {}
+  void finished() override {
+    ++calls;
+    openFiles = fake.files.openCount;
+    linkEvents = fake.link.events;
+    shown = fake.screen.out;
+    sent = fake.link.sent;
+    if (fails) throw Failure("refused");
+  }
+};
+
+// The set-up ends once: the drop file and the user file are closed, the
+// line and the display file are open, and nothing has been shown or sent.
+// Failing there ends the run through the shutdown path like any failure.
+TEST(DoorSetUpTest, EndsOnceEverythingIsOpenAndBeforeTheScreen) {
+  for (const bool remoteRun : {false, true}) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(remoteRun ? "remote" : "local") +
+                   (fails ? ", failing" : ""));
+      FakeIo fake;
+      fake.files.files[kUsers] = userRecord("JOHN SMITH\0"s);
+      fake.files.files[kDrop] =
+          dropFile("25", "Y", remoteRun ? "1" : "0", "2400", "0");
+      fake.files.files["D:\\DISP\\25.ANS"] = "one\r\n";
+      RecordingSetUp setUp(fake, fails);
+      DoorIo io = fake.io;
+      io.setUp = &setUp;
+      EXPECT_EQ(runDoor(io, kCommand), 0);
+      EXPECT_EQ(setUp.calls, 1);
+      EXPECT_EQ(setUp.openFiles, 1) << "the display file alone";
+      EXPECT_EQ(setUp.shown, "");
+      EXPECT_EQ(setUp.sent, "");
+      if (remoteRun) {
+        EXPECT_EQ(setUp.linkEvents,
+                  (std::vector<std::string>{"open 1 2400 0", "watch 2"}));
+        EXPECT_EQ(fake.link.events.back(), "close");
+      }
+      EXPECT_EQ(fake.files.openCount, 0);
+      EXPECT_EQ(fake.screen.out, fails ? "" : "one\n");
+      EXPECT_EQ(fake.link.sent, remoteRun && !fails ? "one\n\r" : "");
+    }
+  }
+}
+
+// A run that ends before it is set up never says it is.
+TEST_F(DoorTest, ARunThatEndsEarlyIsNeverSetUp) {
+  local();  // and no display file
+  RecordingSetUp setUp(fake, false);
+  DoorIo io = fake.io;
+  io.setUp = &setUp;
+  EXPECT_EQ(runDoor(io, kCommand), 0);
+  EXPECT_EQ(setUp.calls, 0);
+}
+
 TEST_F(DoorTest, LocalInputEndingDuringAPauseEndsTheRun) {
   local();
   fake.files.files["D:\\DISP\\25.ANS"] = "one@PAUSE@\r\nnever\r\n";

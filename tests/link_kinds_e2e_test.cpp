@@ -263,15 +263,18 @@ class LinkKindTest : public ::testing::TestWithParam<Kind> {
       GTEST_SKIP() << "this machine has no such loopback address";
     }
   }
-  std::unique_ptr<DoorProcess> start() {
+  // `env`: NAME=VALUE for the door besides the fixture's.
+  std::unique_ptr<DoorProcess> start(const std::vector<std::string>& env = {}) {
     RunOptions options = doorOptions(door);
+    options.env.insert(options.env.end(), env.begin(), env.end());
     caller->give(options);
     return std::make_unique<DoorProcess>(options);
   }
   // A door that has sent its prompt and waits in the pause.
-  std::unique_ptr<DoorProcess> startInPause() {
+  std::unique_ptr<DoorProcess> startInPause(
+      const std::vector<std::string>& env = {}) {
     standardDoor(door, "one@MORE@\r\ntwo\r\n");
-    auto process = start();
+    auto process = start(env);
     const std::string first = "one \n\rPress any key to continue!";
     EXPECT_EQ(caller->read(first.size()), first);
     return process;
@@ -309,6 +312,43 @@ TEST_P(LinkKindTest, AKeyEndsThePause) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, screen("one \r\ntwo\r\n"));
   caller->expectAsBefore();
+}
+
+// In the pause the door is in its sandbox (not where this build's tests
+// run it without: under qemu-user, in the sanitizer build), and
+// DOORMAN_SANDBOX=off keeps it out; either way the caller and the screen
+// get the same bytes.
+TEST_P(LinkKindTest, ThePauseRunsInTheSandboxUnlessItIsTurnedOff) {
+  struct Run {
+    std::vector<std::string> env;
+    const char* noNewPrivs;
+    const char* seccomp;  // 2: a filter
+  };
+#ifdef DOORMAN_SANDBOX_OFF
+  const Run sandboxed{{}, "0", "0"};
+#else
+  const Run sandboxed{{}, "1", "2"};
+#endif
+  std::string sent[2], shown[2];
+  int i = 0;
+  for (const Run& run : {sandboxed, Run{{"DOORMAN_SANDBOX=off"}, "0", "0"}}) {
+    SCOPED_TRACE(run.env.empty() ? "sandbox on" : run.env[0]);
+    if (i > 0) caller = GetParam().make();
+    auto process = startInPause(run.env);
+    EXPECT_EQ(processStatus(process->pid(), "NoNewPrivs"), run.noNewPrivs);
+    EXPECT_EQ(processStatus(process->pid(), "Seccomp"), run.seccomp);
+    caller->write("k");
+    sent[i] = caller->read(7);
+    const RunResult r = process->wait();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    shown[i] = r.out;
+    caller->expectAsBefore();
+    ++i;
+  }
+  EXPECT_EQ(sent[0], "\n\rtwo\n\r");
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(shown[1], shown[0]);
 }
 
 // The most a TCP socket's send buffer may grow to on this machine.

@@ -1,6 +1,7 @@
 // The real binary in local runs: standard output is a pipe, so the screen
 // is the raw bytes with every LF and CR written as CR LF.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,31 @@ TEST_F(LocalRunTest, PausesTakeOneKeyEachFromStandardInput) {
   EXPECT_EQ(r.out,
             "one \r\nPress any key to continue!\r\n"
             "two \r\nPress any key to continue!\r\nthree\r\n");
+}
+
+// A local run enters the sandbox at the same point as a remote one.
+TEST_F(LocalRunTest, ThePauseRunsInTheSandbox) {
+  door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+  RunOptions options;
+  options.args = door.args;
+  options.env = door.env();
+  options.inputOpen = true;
+  DoorProcess process(options);
+  for (int i = 0; i < 500 && process.output().find("continue!") ==
+                                 std::string::npos;
+       ++i) {
+    ::usleep(10000);
+  }
+#ifdef DOORMAN_SANDBOX_OFF
+  EXPECT_EQ(processStatus(process.pid(), "Seccomp"), "0");
+#else
+  EXPECT_EQ(processStatus(process.pid(), "NoNewPrivs"), "1");
+  EXPECT_EQ(processStatus(process.pid(), "Seccomp"), "2");
+#endif
+  process.writeInput("k");
+  const RunResult r = process.wait();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "one \r\nPress any key to continue!\r\ntwo\r\n");
 }
 
 TEST_F(LocalRunTest, InputEndingDuringAPauseEndsTheRunQuietly) {

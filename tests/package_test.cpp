@@ -185,8 +185,9 @@ TEST(PackageTest, EachPackageHoldsItsOwnPrograms) {
 }
 
 // The door's package asks for nothing but the C and C++ runtimes, and its
-// programs load no picture library; the preview brings libansilove and
-// wants the door of its own version.
+// programs load no picture library, nor libseccomp (the sandbox's filter
+// is made as the door is built); the preview brings libansilove and wants
+// the door of its own version.
 TEST(PackageTest, PackagesDependOnWhatTheirProgramsLink) {
   std::set<std::string> runtimes{"libc6", "libgcc-s1", "libstdc++6"};
   if (DOORMAN_SANITIZE) runtimes.insert({"libasan8", "libubsan1"});
@@ -199,7 +200,8 @@ TEST(PackageTest, PackagesDependOnWhatTheirProgramsLink) {
   for (const char* program : {"bin/doorman", "bin/doorman-check"}) {
     const std::string loads = libraries(doorAlone().path(program));
     EXPECT_NE(loads.find("libc.so"), std::string::npos) << loads;
-    for (const char* library : {"libansilove", "libgd", "not found"}) {
+    for (const char* library :
+         {"libansilove", "libgd", "libseccomp", "not found"}) {
       EXPECT_EQ(loads.find(library), std::string::npos)
           << program << " loads " << library << ":\n" << loads;
     }

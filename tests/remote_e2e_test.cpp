@@ -77,6 +77,26 @@ TEST_F(RemoteRunTest, APauseWaitsForTheCallersKey) {
   EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
+// On a device opened by its path, as on every other kind of line
+// (link_kinds_e2e_test.cpp), the pause runs in the sandbox, and the line
+// is put back from inside it.
+TEST_F(RemoteRunTest, ThePauseRunsInTheSandbox) {
+  door.display("25.ans", "one@MORE@\r\ntwo\r\n");
+  auto process = start();
+  const std::string first = "one \n\rPress any key to continue!";
+  EXPECT_EQ(pty.read(first.size()), first);
+#ifdef DOORMAN_SANDBOX_OFF
+  EXPECT_EQ(processStatus(process->pid(), "Seccomp"), "0");
+#else
+  EXPECT_EQ(processStatus(process->pid(), "NoNewPrivs"), "1");
+  EXPECT_EQ(processStatus(process->pid(), "Seccomp"), "2");
+#endif
+  pty.write("k");
+  EXPECT_EQ(pty.read(7), "\n\rtwo\n\r");
+  EXPECT_EQ(process->wait().status, 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
 TEST_F(RemoteRunTest, APauseWithoutAKeyEndsAfterItsThirtySeconds) {
   // The door rests seconds at a time while it waits; the pause still ends
   // at its limit, not at the next look at the clock.

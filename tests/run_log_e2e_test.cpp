@@ -178,6 +178,46 @@ TEST_F(RunLogTest, TheLineTellsTheRun) {
   EXPECT_TRUE(fields["time"].ends_with('Z'));
 }
 
+// A run that was set up says what the sandbox came to; one that ended
+// before has no sandbox to tell of.
+TEST_F(RunLogTest, TheLineSaysWhatTheSandboxCameTo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* sandbox;  // empty: no sandbox key
+    const char* reason;   // empty: no sandbox_reason key
+    bool display = true;
+  };
+  const Case cases[] = {
+#ifdef DOORMAN_SANDBOX_OFF
+      {"on where the system allows it", {}, "off", DOORMAN_SANDBOX_OFF},
+#else
+      {"on where the system allows it", {}, "on", ""},
+#endif
+      {"turned off", {"DOORMAN_SANDBOX=off"}, "off", "DOORMAN_SANDBOX=off"},
+      {"ended before the set-up", {}, "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ::unlink(log.c_str());
+    if (!c.display) ::unlink((door.displayDir() + "/25.ans").c_str());
+    RunOptions o = options(log);
+    o.env.insert(o.env.end(), c.env.begin(), c.env.end());
+    o.input = "k";
+    EXPECT_EQ(runDoorman(o).status, 0);
+    auto fields = onlyLine(log);
+    EXPECT_EQ(fields.count("sandbox"), *c.sandbox ? 1u : 0u);
+    if (*c.sandbox) {
+      EXPECT_EQ(fields["sandbox"], c.sandbox);
+    }
+    EXPECT_EQ(fields.count("sandbox_reason"), *c.reason ? 1u : 0u);
+    if (*c.reason) {
+      EXPECT_EQ(fields["sandbox_reason"], c.reason);
+    }
+  }
+}
+
 TEST_F(RunLogTest, ADoor32RunLogsItsRecord) {
   door.door32(Door32Lines{.commType = "0", .record = "7"}.file("\n"));
   door.display("7.ans", "hi\r\n");

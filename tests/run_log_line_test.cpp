@@ -86,5 +86,30 @@ TEST(RunLogLineTest, TheEntryTakesWhatTheTraceSays) {
   EXPECT_FALSE(entry.port.has_value());
 }
 
+// The sandbox comes last, once the run was set up; off, with its reason.
+TEST(RunLogLineTest, SaysWhatTheSandboxCameTo) {
+  const std::string start =
+      "time=1970-01-01T00:00:00Z pid=0 record=none port=local file=none "
+      "result=end lines=0 bytes=0 seconds=0.00";
+  const struct {
+    std::optional<SandboxOutcome> sandbox;
+    std::string tail;
+  } cases[] = {
+      {std::nullopt, ""},
+      {SandboxOutcome{true, ""}, " sandbox=on"},
+      {SandboxOutcome{false, "DOORMAN_SANDBOX=off"},
+       " sandbox=off sandbox_reason=\"DOORMAN_SANDBOX=off\""},
+      {SandboxOutcome{false, "seccomp: Function not implemented"},
+       " sandbox=off sandbox_reason=\"seccomp: Function not implemented\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    RunLogEntry entry;
+    entry.local = true;
+    entry.sandbox = c.sandbox;
+    EXPECT_EQ(runLogLine(entry), start + c.tail + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace doorman

@@ -61,6 +61,26 @@ TEST(SyslogTest, TheRunLogSendsOneUserInfoMessage) {
   EXPECT_EQ(syslog.receive(), "") << "one message";
 }
 
+// The socket is connected when the log is made, before the sandbox takes
+// the right to: a daemon that only starts listening later misses the line.
+TEST(SyslogTest, TheRunLogConnectsWhenItIsMade) {
+  test::TempDir dir;
+  const std::string path = dir.path() + "/log";
+  {
+    RunLog early("syslog", path);
+    FakeSyslog late(path);
+    ASSERT_TRUE(late.bound());
+    early.runEnded(RunSummary{});
+    EXPECT_EQ(late.receive(), "");
+  }
+  ::unlink(path.c_str());
+  FakeSyslog syslog(path);
+  ASSERT_TRUE(syslog.bound());
+  RunLog log("syslog", path);
+  log.runEnded(RunSummary{});
+  EXPECT_NE(syslog.receive(), "");
+}
+
 TEST(SyslogTest, NoDaemonLosesTheMessageQuietly) {
   test::TempDir dir;
   RunLog log("syslog", dir.path() + "/nobody-listens");

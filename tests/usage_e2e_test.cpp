@@ -50,7 +50,8 @@ TEST_F(UsageTest, EachWordAlonePrintsAndDoesNothingElse) {
   const std::string help = run({"--help"}).out;
   for (const char* named :
        {"SYSTEMDIR", "DISPLAYDIR", "DOORMAN_COM<n>", "DOORMAN_DROPFILE",
-        "DOORMAN_DRIVE_<X>", "DOORMAN_LOG", "man doorman", "doorman-check"}) {
+        "DOORMAN_DRIVE_<X>", "DOORMAN_LOG", "DOORMAN_SANDBOX", "man doorman",
+        "doorman-check"}) {
     EXPECT_NE(help.find(named), std::string::npos) << named;
   }
 }

@@ -2,8 +2,12 @@
 // environment without a caller, and says what the door would do and where
 // and why it would stop. Exit status 0: the whole screen is shown; 1: the
 // display ends early or shows nothing; 2: a usage error. The same on every
-// system (getopt_long is in mingw-w64's C runtime too); where the report
-// goes is per system (check/report_output.h).
+// system (getopt_long is in mingw-w64's C runtime too); the program's
+// entry, which takes the arguments as the door does, is each system's
+// (check_main-posix.cpp, check_main-win32.cpp), and where the report goes
+// too (check/report_output.h).
+#include "check/check_main.h"
+
 #include <getopt.h>
 
 #include <cstdio>
@@ -23,7 +27,8 @@ constexpr char kUsage[] =
     "Runs the door's own logic on the door's command line and environment\n"
     "(DOORMAN_DRIVE_<X>, DOORMAN_COM<n>) without a caller, writing nothing\n"
     "and opening no serial device, and reports step by step what the door\n"
-    "would do for this caller and where and why it would stop.\n"
+    "would do for this caller and where and why it would stop, and whether\n"
+    "it would run sandboxed on this machine (tried in a child process).\n"
     "\n"
     "  --json     the report as one JSON object\n"
     "  --help     this text\n"
@@ -38,8 +43,9 @@ void writeError(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace doorman;
+namespace doorman {
+
+int checkMain(int argc, char** argv) {
   static const option kOptions[] = {{"json", no_argument, nullptr, 'j'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
@@ -70,7 +76,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + optind, argv + argc);
   try {
-    const CheckReport report = checkSetup(args, processEnvironment());
+    const Environment env = processEnvironment();
+    CheckReport report = checkSetup(args, env);
+    report.sandbox = trySandbox(env);
     out.write(json ? reportJson(report) : reportText(report, out.colour()));
     return report.verdict == "whole" ? 0 : 1;
   } catch (const std::exception& error) {
@@ -78,3 +86,5 @@ int main(int argc, char** argv) {
     return 2;
   }
 }
+
+}  // namespace doorman

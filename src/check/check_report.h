@@ -1,6 +1,7 @@
 // What doorman-check reports for one setup, in the order it is told: the
 // directories, the drop file, the display file, the user record, the link,
-// the drain wait, the display line by line and the verdict. Built from the
+// the drain wait, the display line by line, the verdict and the sandbox.
+// Built from the
 // door's own dry run (tools/dry_run.h) and a look at the files it read.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "check/file_facts.h"
 #include "check/link_check.h"
 #include "platform/environment.h"
+#include "platform/sandbox.h"
 #include "tools/dry_run.h"
 
 namespace doorman {
@@ -114,6 +116,9 @@ struct CheckReport {
   // system would write no log there (empty: it would).
   std::string runLog;
   std::string runLogProblem;
+  // Whether the door would run sandboxed on this machine, as a child of
+  // the check's own found (trySandbox); empty: not tried.
+  std::optional<SandboxOutcome> sandbox;
 };
 
 // `args` and `env` as the door would get them; `options` as for the dry

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check/link_check.h"
+#include "platform/wide_text-win32.h"
 
 namespace doorman {
 
@@ -29,12 +30,7 @@ std::string deviceWords(const std::string& device) {
 // looked up: the device is not opened, which could raise a port's modem
 // lines.
 bool dosDeviceExists(const std::string& name) {
-  if (name.empty()) return false;
-  const int size = static_cast<int>(name.size());
-  std::wstring wide(
-      ::MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(),
-                        static_cast<int>(wide.size()));
+  const std::wstring wide = widenUtf8(name);
   if (wide.empty() || wide.find_first_of(L"\\/") != std::wstring::npos) {
     return false;
   }

@@ -139,6 +139,9 @@ std::string reportJson(const CheckReport& r) {
                      : ordered_json{{"target", escapedBytes(r.runLog)},
                                     {"problem", r.runLogProblem}}},
   };
+  if (r.sandbox) {
+    j["sandbox"] = {{"on", r.sandbox->on}, {"reason", r.sandbox->reason}};
+  }
   // Texts are escaped to ASCII already; anything else is replaced rather
   // than failing the dump.
   return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";

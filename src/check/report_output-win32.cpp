@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/wide_text-win32.h"
+
 namespace doorman {
 
 namespace {
@@ -37,12 +39,7 @@ void ReportOutput::write(std::string_view text) {
   // A console takes text as UTF-16; a file or a pipe gets the bytes, with
   // no CR put before each LF.
   if (console_ && !text.empty()) {
-    const int size = static_cast<int>(text.size());
-    std::wstring wide(
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0),
-        L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(),
-                          static_cast<int>(wide.size()));
+    const std::wstring wide = widenUtf8(text);
     for (std::size_t at = 0; at < wide.size();) {
       DWORD written = 0;
       const DWORD part = static_cast<DWORD>(

@@ -257,6 +257,19 @@ void verdict(Writer& w, const CheckReport& r) {
   }
 }
 
+void sandbox(Writer& w, const CheckReport& r) {
+  if (!r.sandbox) return;
+  w.heading(9, "Sandbox");
+  if (r.sandbox->on) {
+    w.line(w.paint("32", "on: once the run is set up, the door can no longer "
+                         "open a file, start a program or make a "
+                         "connection"));
+  } else {
+    w.line(w.paint("33", "off: " + r.sandbox->reason +
+                             "; the door runs without it"));
+  }
+}
+
 }  // namespace
 
 std::string reportText(const CheckReport& r, bool colour) {
@@ -273,6 +286,7 @@ std::string reportText(const CheckReport& r, bool colour) {
   drain(w, r);
   display(w, r);
   verdict(w, r);
+  sandbox(w, r);
   return w.take();
 }
 

@@ -86,6 +86,8 @@ void runSequence(RunState& state, DoorIo& p, const Text& commandLine,
   }
   state.drainSeconds = estimate.value_or(0);
 
+  // Everything the run will use is open; the screen starts now.
+  if (p.setUp) p.setUp->finished();
   runDisplayLoop(state, p, display);
 }
 

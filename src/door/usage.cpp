@@ -23,6 +23,7 @@ constexpr char kUsage[] =
     "  DOORMAN_DRIVE_<X>  the directory that stands for DOS drive X:\n"
     "  DOORMAN_LOG        a file to append one line about each run to, or\n"
     "                     syslog\n"
+    "  DOORMAN_SANDBOX    off: run without the sandbox (man doorman)\n"
     "\n"
     "  --help     this text\n"
     "  --version  the version\n"

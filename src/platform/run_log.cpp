@@ -9,26 +9,27 @@ namespace doorman {
 
 namespace {
 
-// Writes the whole line in one write, or nothing.
-void appendToFile(const std::string& path, const std::string& line) {
+// A file to append lines to, or -1.
+int openForAppending(const std::string& path) {
   // Non-blocking, so a FIFO without a reader (or a full one) is skipped
   // instead of holding the door.
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY |
-                            O_NONBLOCK,
-                        0644);
-  if (fd < 0) return;
-  [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  return ::open(path.c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY |
+                    O_NONBLOCK,
+                0644);
 }
 
 }  // namespace
 
-RunLog::RunLog(std::string target, std::string syslogSocket)
-    : target_(std::move(target)),
-      syslogSocket_(std::move(syslogSocket)),
+RunLog::RunLog(const std::string& target, const std::string& syslogSocket)
+    : syslog_(target == kSyslogTarget),
+      fd_(syslog_ ? connectSyslog(syslogSocket) : openForAppending(target)),
       start_(std::chrono::steady_clock::now()),
       pid_(static_cast<long>(::getpid())) {}
+
+RunLog::~RunLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 void RunLog::token(TokenNote note, std::size_t column,
                    std::string_view text) {
@@ -44,11 +45,14 @@ void RunLog::runEnded(const RunSummary& summary) {
   entry.seconds = std::chrono::duration<double>(
                       std::chrono::steady_clock::now() - start_)
                       .count();
+  if (sandbox_) entry.sandbox = sandbox_->outcome();
+  if (fd_ < 0) return;
   const std::string line = runLogLine(entry);
-  if (target_ == "syslog") {
-    sendToSyslog(syslogSocket_, "doorman", entry.pid, line);
+  if (syslog_) {
+    sendToSyslog(fd_, "doorman", entry.pid, line);
   } else {
-    appendToFile(target_, line);
+    // The whole line in one write, or nothing.
+    [[maybe_unused]] const ssize_t n = ::write(fd_, line.data(), line.size());
   }
 }
 

@@ -100,6 +100,10 @@ std::string runLogLine(const RunLogEntry& e) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", e.seconds);
   appendField(line, "seconds", seconds);
+  if (e.sandbox) {
+    appendField(line, "sandbox", e.sandbox->on ? "on" : "off");
+    if (!e.sandbox->on) appendField(line, "sandbox_reason", e.sandbox->reason);
+  }
   line += '\n';
   return line;
 }

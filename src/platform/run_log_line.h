@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/run_trace.h"
+#include "platform/sandbox.h"
 
 namespace doorman {
 
@@ -34,6 +35,9 @@ struct RunLogEntry {
   std::string reason;
   long line = 0;
   double seconds = 0;
+  // What entering the sandbox came to; nothing: the run ended before it
+  // was set up, or the system has no sandbox (Windows).
+  std::optional<SandboxOutcome> sandbox;
 };
 
 // What `trace` of a run that ended with `summary` says for the line: the
@@ -42,9 +46,10 @@ struct RunLogEntry {
 RunLogEntry runLogEntry(const RunTrace& trace, const RunSummary& summary);
 
 // The line, ending in a new line: time, pid, record, port, file, result,
-// then reason and line when there is one, lines, bytes, seconds. Values
-// with blanks, quotes, "=" or other bytes are quoted, with \" \\ and \xNN
-// escapes.
+// then reason and line when there is one, lines, bytes, seconds, and
+// sandbox (on or off, with sandbox_reason when off) when the run was set
+// up. Values with blanks, quotes, "=" or other bytes are quoted, with \"
+// \\ and \xNN escapes.
 std::string runLogLine(const RunLogEntry& entry);
 
 }  // namespace doorman

@@ -30,21 +30,37 @@ std::string syslogDatagram(std::string_view ident, long pid,
   return datagram;
 }
 
-void sendToSyslog(const std::string& socketPath, std::string_view ident,
-                  long pid, std::string_view message) {
+int connectSyslog(const std::string& socketPath) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof address.sun_path) return;
+  if (socketPath.size() >= sizeof address.sun_path) return -1;
   std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
   const int fd =
       ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return;
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void sendToSyslog(int socket, std::string_view ident, long pid,
+                  std::string_view message) {
+  if (socket < 0) return;
   const std::string datagram =
       syslogDatagram(ident, pid, message,
                      static_cast<long>(std::time(nullptr)));
   [[maybe_unused]] const ssize_t n =
-      ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-               reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      ::send(socket, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+}
+
+void sendToSyslog(const std::string& socketPath, std::string_view ident,
+                  long pid, std::string_view message) {
+  const int fd = connectSyslog(socketPath);
+  if (fd < 0) return;
+  sendToSyslog(fd, ident, pid, message);
   ::close(fd);
 }
 

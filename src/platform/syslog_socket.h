@@ -14,6 +14,16 @@ namespace doorman {
 std::string syslogDatagram(std::string_view ident, long pid,
                            std::string_view message, long time);
 
+// A datagram socket connected to syslog at `socketPath`, or -1 when there
+// is none. The run log connects it when the run starts, so that it can
+// still send when the run can no longer make sockets.
+int connectSyslog(const std::string& socketPath);
+
+// Sends the message on a socket that connectSyslog gave.
+void sendToSyslog(int socket, std::string_view ident, long pid,
+                  std::string_view message);
+
+// Connects, sends and closes.
 void sendToSyslog(const std::string& socketPath, std::string_view ident,
                   long pid, std::string_view message);
 

@@ -85,4 +85,20 @@ std::string replaceAll(std::string text, const std::string& from,
   return text;
 }
 
+const std::string kSandboxOn =
+    "   on: once the run is set up, the door can no longer open a file, "
+    "start a program or make a connection\n";
+
+std::string withSandboxOff(std::string golden, bool json,
+                           const std::string& reason) {
+  if (json) {
+    return replaceAll(golden,
+                      "  \"sandbox\": {\n    \"on\": true,\n    \"reason\": \"\"",
+                      "  \"sandbox\": {\n    \"on\": false,\n    \"reason\": \"" +
+                          reason + "\"");
+  }
+  return replaceAll(golden, kSandboxOn,
+                    "   off: " + reason + "; the door runs without it\n");
+}
+
 }  // namespace doorman::test

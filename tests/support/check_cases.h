@@ -25,4 +25,13 @@ const std::vector<CheckCase>& checkCases();
 std::string replaceAll(std::string text, const std::string& from,
                        const std::string& to);
 
+// The golden files' last step: the sandbox on, as a native Linux build
+// finds it.
+extern const std::string kSandboxOn;
+
+// A golden report (`json`: the JSON one) as a build that runs the door
+// without the sandbox, for `reason`, gives it.
+std::string withSandboxOff(std::string golden, bool json,
+                           const std::string& reason);
+
 }  // namespace doorman::test

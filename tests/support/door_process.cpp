@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #ifndef DOORMAN_BINARY
@@ -208,6 +209,17 @@ RunResult DoorProcess::wait(int timeoutMs) {
 }
 
 std::string doormanBinary() { return DOORMAN_BINARY; }
+
+std::string processStatus(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(key + ":")) {
+      const std::size_t value = line.find_first_not_of(" \t", key.size() + 1);
+      return value == std::string::npos ? "" : line.substr(value);
+    }
+  }
+  return "";
+}
 
 ReachableCopy::ReachableCopy(const std::string& program) {
   namespace fs = std::filesystem;

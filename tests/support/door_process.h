@@ -109,6 +109,10 @@ class ReachableCopy {
   std::string path_;
 };
 
+// The value of `key` in the process's /proc/PID/status, as "Seccomp" gives
+// "2"; empty when there is no such line.
+std::string processStatus(pid_t pid, const std::string& key);
+
 // Runs the doorman binary to its end and collects its output.
 RunResult runDoorman(const RunOptions& options);
 
