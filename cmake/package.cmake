@@ -60,12 +60,14 @@ if(TARGET doorman-preview)
 endif()
 
 # Every file under examples/, in any subdirectory, goes to the door's
-# package at the same place under examples/. A file that starts with "#!"
-# is a script for the sysop to run and is installed executable; the rest
-# are read-only data. Their mode comes from this rule, not from the
+# package at the same place under examples/, but examples/windows/, which
+# is the Windows zip's (cmake/package-win32.cmake). A file that starts with
+# "#!" is a script for the sysop to run and is installed executable; the
+# rest are read-only data. Their mode comes from this rule, not from the
 # checkout, so the package is the same whatever the clone's umask.
 file(GLOB_RECURSE DOORMAN_EXAMPLES CONFIGURE_DEPENDS
   RELATIVE ${PROJECT_SOURCE_DIR}/examples ${PROJECT_SOURCE_DIR}/examples/*)
+list(FILTER DOORMAN_EXAMPLES EXCLUDE REGEX "^windows/")
 foreach(example ${DOORMAN_EXAMPLES})
   set(source ${PROJECT_SOURCE_DIR}/examples/${example})
   get_filename_component(subdir ${example} DIRECTORY)

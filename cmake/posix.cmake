@@ -2,16 +2,17 @@
 # the caller's line (termios devices, standard input and output, sockets,
 # telnet). Included by CMakeLists.txt on every system but Windows.
 set(DOORMAN_POSIX_SOURCES
-  src/platform/console_claim.cpp
+  src/platform/console_claim-posix.cpp
+  src/platform/environment-posix.cpp
   src/platform/host_files-posix.cpp
   src/platform/local_keyboard.cpp
   src/platform/local_screen.cpp
-  src/platform/pc_clock.cpp
+  src/platform/pc_clock-posix.cpp
   src/platform/run_log.cpp
   src/platform/sandbox.cpp
   src/platform/stop_signal.cpp
   src/platform/syslog_socket.cpp
-  src/serial/address_lookup.cpp
+  src/serial/address_lookup-posix.cpp
   src/serial/caller_link.cpp
   src/serial/line_channel.cpp
   src/serial/line_wait.cpp

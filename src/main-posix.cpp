@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     // The caller's line tells the console what it takes of it.
     ConsoleClaim claim = ConsoleClaim::kNone;
     ClaimedScreen screen(localScreen, claim);
-    ClaimedKeyboard keyboard(localKeyboard, claim, STDIN_FILENO, stop);
+    ClaimedKeyboard keyboard(localKeyboard, claim, ::isatty(STDIN_FILENO) == 1,
+                             stop);
     CallerLink link(env, stop, &claim);
     // Once the run is set up, the door gives up what it no longer needs.
     Sandbox sandbox(env);

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "door/failure.h"
+#include "platform/stop_signal.h"
 
 namespace doorman {
 namespace {

@@ -1,6 +1,7 @@
-// doorman-check's human report on a few setups, against golden files in
-// tests/golden (the temporary tree's path shows as ROOT). Run with
-// DOORMAN_UPDATE_GOLDEN=1 to write them afresh after a deliberate change.
+// doorman-check's reports, text and JSON, on the setups of
+// support/check_cases.h, against golden files in tests/golden (the
+// temporary tree's path shows as ROOT). Run with DOORMAN_UPDATE_GOLDEN=1 to
+// write them afresh after a deliberate change.
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,20 +14,12 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "support/check_cases.h"
 #include "support/door_fixture.h"
 #include "support/loopback.h"
 
 namespace doorman::test {
 namespace {
-
-std::string replaceAll(std::string text, const std::string& from,
-                       const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 RunResult runCheck(const DoorFixture& door, std::vector<std::string> env = {},
                    std::vector<std::string> options = {}) {
@@ -39,10 +32,6 @@ RunResult runCheck(const DoorFixture& door, std::vector<std::string> env = {},
   return runDoorman(o);
 }
 
-const std::string kSandboxOn =
-    "   on: once the run is set up, the door can no longer open a file, "
-    "start a program or make a connection\n";
-
 void expectGolden(const std::string& name, const std::string& got) {
   const std::string path = std::string(DOORMAN_GOLDEN_DIR) + "/" + name;
   if (std::getenv("DOORMAN_UPDATE_GOLDEN")) {
@@ -54,91 +43,29 @@ void expectGolden(const std::string& name, const std::string& got) {
   // The golden files hold the sandbox as a native build has it; where this
   // build runs the door without it (qemu-user, the sanitizer build) the
   // check says so.
-  expected = replaceAll(expected, kSandboxOn,
-                        "   off: " DOORMAN_SANDBOX_OFF "; the door runs without it\n");
+  expected = withSandboxOff(expected, name.ends_with(".json"),
+                            DOORMAN_SANDBOX_OFF);
 #endif
   EXPECT_EQ(got, expected) << "golden file " << path;
 }
 
-TEST(CheckReportTest, HumanReportsMatchTheirGoldenFiles) {
-  struct Case {
-    const char* golden;
-    int status;
-    std::function<void(DoorFixture&)> setUp;
-    std::vector<std::string> env = {};
-    std::vector<std::string> args = {};  // empty: the fixture's
-  };
-  const Case cases[] = {
-      {"whole.txt", 0,
-       [](DoorFixture& d) {
-         d.drop(dropFile("25", "Y", "0", "2400", "0"));
-         d.users(userFile(25, "JOHN SMITH", "JS"));
-         d.display("25.ans",
-                   "Hello @USER@ @X1Fin colour\r\n@BOGUS@gone\r\n"
-                   "@MORE@\r\nend\r\n\x1aSAUCE00" +
-                       std::string(121, ' '));
-       }},
-      {"lf-and-at.txt", 1,
-       [](DoorFixture& d) {
-         d.drop(dropFile("25", "N", "COM1", "2400", "0"));
-         d.users(userFile(3, "ANN LEE"));
-         d.display("25.BBS", "Welcome @FIRST@\nmail sysop@bbs.example\n");
-       }},
-      {"partial-remote.txt", 1,
-       [](DoorFixture& d) {
-         d.drop(dropFile("25", "N", "1", "2400", "0", "Y"));
-         d.root.mkdir("c/bbs/mwork");
-         d.display("25", "@X0Ehi @ALIAS@\r\nwrite to me@example.com\r\n");
-       },
-       {"DOORMAN_COM1=/dev/null"}},
-      {"door32-telnet.txt", 0,
-       [](DoorFixture& d) {
-         d.door32(Door32Lines{.realName = "ANN LEE"}.file("\n"));
-         d.display("25.ans", "Hi @FIRST@@LAST@ (@ALIAS@)\r\n");
-       },
-       {"DOORMAN_COM1=fd:5,telnet"}},
-      // As a host that relays the caller writes it: comm type 0, no handle.
-      {"door32-local-remote.txt", 0,
-       [](DoorFixture& d) {
-         d.door32(
-             Door32Lines{.commType = "0", .handle = "-1", .baud = "38400"}
-                 .file("\n"));
-         d.display("25.ans", "Hi @FIRST@@LAST@\r\n");
-       },
-       {"DOORMAN_COM1=stdio,telnet"}},
-      // The pace's time counts the bytes as UTF-8 puts them on the line.
-      {"paced.txt", 0,
-       [](DoorFixture& d) {
-         d.drop(dropFile("25", "Y", "1", "2400", "19200"));
-         d.users(userFile(25, "JOHN SMITH", "JS"));
-         d.display("25.ans", "\xc9\xcd\xbb @USER@\r\n\xb0\xb1\xb2\r\n");
-       },
-       {"DOORMAN_COM1=fd:5,utf8,pace"}},
-      {"paced-no-speed.txt", 1,
-       [](DoorFixture& d) {
-         d.door32(Door32Lines{.baud = "0"}.file());
-         d.display("25.ans", "Hi @FIRST@\r\n");
-       },
-       {"DOORMAN_COM1=fd:5,pace,telnet"}},
-      // The reason names the missing display file, not the drop file.
-      {"door32-no-display.txt", 1,
-       [](DoorFixture& d) { d.door32(Door32Lines{.commType = "0"}.file()); }},
-      {"drop-file-short.txt", 1,
-       [](DoorFixture& d) {
-         d.drop(dropFile("25", "Y", "1", "2400", "0").substr(0, 40));
-       }},
-      // A blank, but nothing after it.
-      {"no-display-dir.txt", 1, [](DoorFixture&) {}, {}, {"C:\\BBS "}},
-  };
-  for (const Case& c : cases) {
+// The same setups' reports from the check on Windows are held to these
+// files too (tests/win32/).
+TEST(CheckReportTest, ReportsMatchTheirGoldenFiles) {
+  for (const CheckCase& c : checkCases()) {
     SCOPED_TRACE(c.golden);
     DoorFixture door;
     c.setUp(door);
     if (!c.args.empty()) door.args = c.args;
-    const RunResult r = runCheck(door, c.env);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, "");
-    expectGolden(c.golden, replaceAll(r.out, door.root.path(), "ROOT"));
+    const std::string golden = c.golden;
+    const RunResult text = runCheck(door, c.env);
+    EXPECT_EQ(text.status, c.status);
+    EXPECT_EQ(text.err, "");
+    expectGolden(golden + ".txt", replaceAll(text.out, door.root.path(), "ROOT"));
+    const RunResult json = runCheck(door, c.env, {"--json"});
+    EXPECT_EQ(json.status, c.status);
+    EXPECT_EQ(json.err, "");
+    expectGolden(golden + ".json", replaceAll(json.out, door.root.path(), "ROOT"));
   }
 }
 

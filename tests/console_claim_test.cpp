@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "door/failure.h"
+#include "platform/stop_signal.h"
 #include "support/fakes.h"
-#include "support/pipe.h"
-#include "support/pty_pair.h"
 
 namespace doorman {
 namespace {
@@ -51,12 +50,9 @@ TEST(ClaimedKeyboard, KeysComeOnlyWhereTheyBelongToTheSysop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.claim) * 2 + c.terminal);
-    test::Pipe pipe;
-    test::PtyPair pty;
-    const int fd = c.terminal ? pty.openSlave() : pipe.in;
     StopSignal stop;
     FakeKeyboard inner;  // no keys: its input has ended
-    ClaimedKeyboard keyboard(inner, c.claim, fd, stop);
+    ClaimedKeyboard keyboard(inner, c.claim, c.terminal, stop);
     if (c.keys) {
       EXPECT_THROW(keyboard.waitForKey(), InputEnded);
     } else {

@@ -73,5 +73,31 @@ TEST(Cp437, EveryByteIsOneDistinctPrintableCharacter) {
   }
 }
 
+// The code point is the UTF-8 glyph's, and leads back to its byte; the
+// blank is 0x20 whichever byte drew it.
+TEST(Cp437, CodePointsAgreeWithTheGlyphsAndLeadBack) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    EXPECT_EQ(cp437CodePoint(b), decodeOne(cp437Glyph(b))) << "byte " << byte;
+    EXPECT_EQ(cp437Byte(cp437CodePoint(b)), byte == 0 ? 0x20 : byte)
+        << "byte " << byte;
+  }
+  EXPECT_EQ(cp437Byte(U'\u00E9'), 0x82);  // é
+  EXPECT_EQ(cp437Byte(U'\u2554'), 0xC9);  // ╔
+  for (const char32_t none : {U'\0', U'\x1b', U'\x7f', U'\u20AC', U'\U0001F600'}) {
+    EXPECT_FALSE(cp437Byte(none).has_value()) << static_cast<long>(none);
+  }
+}
+
+TEST(Cp437, NamesGoToUtf16AndBack) {
+  const std::string name = "CAF\x82 \x8e.ANS";  // CAFé Ä.ANS
+  EXPECT_EQ(cp437ToUtf16(name), u"CAF\u00E9 \u00C4.ANS");
+  EXPECT_EQ(cp437FromUtf16(cp437ToUtf16(name)), name);
+  EXPECT_EQ(cp437FromUtf16(u"caf\u00E9"), "caf\x82");
+  EXPECT_EQ(cp437FromUtf16(u""), "");
+  EXPECT_FALSE(cp437FromUtf16(u"euro \u20AC").has_value());
+  EXPECT_FALSE(cp437FromUtf16(u"\U0001F600").has_value());
+}
+
 }  // namespace
 }  // namespace doorman

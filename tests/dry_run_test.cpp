@@ -6,12 +6,12 @@
 
 #include <map>
 
-#include "support/door_fixture.h"
+#include "support/door_tree.h"
 
 namespace doorman::test {
 namespace {
 
-Environment fixtureEnvironment(const DoorFixture& door,
+Environment fixtureEnvironment(const DoorTree& door,
                                std::vector<std::string> extra = {}) {
   std::map<std::string, std::string> values;
   std::vector<std::string> all = door.env();
@@ -28,7 +28,7 @@ Environment fixtureEnvironment(const DoorFixture& door,
 }
 
 struct DryRunTest : ::testing::Test {
-  DoorFixture door;
+  DoorTree door;
   DryRun run(const DryRunOptions& options = {}) {
     return dryRun(door.args, fixtureEnvironment(door), options);
   }

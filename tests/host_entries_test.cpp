@@ -14,10 +14,23 @@
 //   every host  a wrapper named is installed 0755, and no DOORMAN_COM1
 //               value is one the door's own parser finds unusable
 //
+// and each Windows host's entry (README "Hosts on Windows") against
+// examples/windows/ (door32.cmd and the zip's examples\hosts\):
+//
+//   every entry  says how it was tried; door32.cmd is named by a whole
+//                Windows path, and its line is one the door takes once a
+//                .cmd has split its arguments (at blanks, commas, ";" and
+//                "=", so a line with options is quoted)
+//   Synchronet   as on Linux, a native DOOR32.SYS entry without "Intercept
+//                I/O", whose install-xtrn.ini says what the README says
+//   ENiGMA½      io: socket (on Windows a door's pseudo-terminal is a
+//                console, never the caller's line)
+//
 // The second test applies each fault a sysop has met (or that drift would
 // bring) to the real texts and expects it to be found.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -40,6 +53,8 @@ struct Entries {
   std::string readme;
   // examples/hosts/<relative path> → its bytes.
   std::map<std::string, std::string> files;
+  // examples/windows/<relative path> → its bytes.
+  std::map<std::string, std::string> windowsFiles;
   // A file of examples/hosts/, as installed → its permission bits.
   std::map<std::string, fs::perms> installed;
 };
@@ -150,8 +165,61 @@ void checkSynchronetCmd(const std::string& cmd, const std::string& where,
   checkLine(w[1], where, problems);
 }
 
-void checkSynchronet(const Entries& entries, Problems& problems) {
-  const std::string text = markdownSection(entries.readme, "### Synchronet");
+// A whole Windows path: a drive, a colon and a backslash.
+bool windowsPath(const std::string& path) {
+  return path.size() > 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && path[2] == '\\';
+}
+
+// door32.cmd, named so that a host finds it from any folder, and shipped.
+void checkWindowsWrapper(const std::string& path, const std::string& where,
+                         const Entries& entries, Problems& problems) {
+  if (!windowsPath(path) || !path.ends_with("\\door32.cmd")) {
+    problems.push_back(where + ": " + path +
+                       " is not door32.cmd by its whole Windows path");
+  } else if (!entries.windowsFiles.contains("door32.cmd")) {
+    problems.push_back(where + ": door32.cmd is not in examples/windows/");
+  }
+}
+
+// The line as door32.cmd gets it: a .cmd splits its arguments at blanks,
+// commas, ";" and "=", so a line holding one must be in double quotes;
+// "" leaves DOORMAN_COM1 unset (DOOR32.SYS names the line).
+void checkWindowsLine(const std::string& word, const std::string& where,
+                      Problems& problems) {
+  if (word == "\"\"") return;
+  const std::string inside = unquoted(word);
+  if (inside.empty() && word.find_first_of(",;=") != std::string::npos) {
+    problems.push_back(where + ": door32.cmd would split the line " + word +
+                       " (a line with a comma is given in double quotes)");
+    return;
+  }
+  checkLine(inside.empty() ? word : inside, where, problems);
+}
+
+void checkSynchronetWindowsCmd(const std::string& cmd,
+                               const std::string& where,
+                               const Entries& entries, Problems& problems) {
+  const auto w = words(cmd);
+  if (w.size() != 4 || w[2] != "%n" || !windowsPath(w[3])) {
+    problems.push_back(where + ": cmd is not " +
+                       "X:\\...\\door32.cmd LINE %n X:\\DISPLAYDIR");
+    return;
+  }
+  checkWindowsWrapper(w[0], where, entries, problems);
+  checkWindowsLine(w[1], where, problems);
+}
+
+// Synchronet's entries on one system: the README's xtrn.ini sections
+// under `heading`, and the install-xtrn.ini files among `files`, whose
+// cmd is checked by `checkCmd`.
+using CmdCheck = void (*)(const std::string&, const std::string&,
+                          const Entries&, Problems&);
+
+void checkSynchronet(const Entries& entries, const std::string& heading,
+                     const std::map<std::string, std::string>& files,
+                     CmdCheck checkCmd, Problems& problems) {
+  const std::string text = markdownSection(entries.readme, heading);
   std::map<std::string, XtrnEntry> readme;
   for (const FencedBlock& block : fencedBlocks(text)) {
     if (block.language != "ini") continue;
@@ -184,13 +252,15 @@ void checkSynchronet(const Entries& entries, Problems& problems) {
       if (entry.settings == ~0UL || !(entry.settings & 0x4000)) {
         problems.push_back(where + ": settings do not say native (0x4000)");
       }
-      checkSynchronetCmd(entry.cmd, where, entries, problems);
+      checkCmd(entry.cmd, where, entries, problems);
       readme[parts[2]] = entry;
     }
   }
-  if (readme.empty()) problems.push_back("README: no Synchronet xtrn.ini entry");
+  if (readme.empty()) {
+    problems.push_back("README " + heading + ": no xtrn.ini entry");
+  }
 
-  for (const auto& [file, bytes] : entries.files) {
+  for (const auto& [file, bytes] : files) {
     if (fs::path(file).filename() != "install-xtrn.ini") continue;
     const std::string where = file;
     for (const IniSection& s : iniSections(bytes)) {
@@ -218,7 +288,7 @@ void checkSynchronet(const Entries& entries, Problems& problems) {
           }
         }
       }
-      checkSynchronetCmd(entry.cmd, where, entries, problems);
+      checkCmd(entry.cmd, where, entries, problems);
       const auto same = readme.find(parts[1]);
       if (same == readme.end()) {
         problems.push_back(where + ": the README has no entry " + parts[1]);
@@ -326,6 +396,57 @@ void checkEnigma(const Entries& entries, Problems& problems) {
   }
 }
 
+// On Windows ENiGMA½ runs door32.cmd with io: socket.
+void checkEnigmaWindows(const std::string& text, Problems& problems,
+                        const Entries& entries) {
+  static const std::regex cmd("cmd: (\\S+)");
+  static const std::regex firstArg("args: \\[ (\"[^\"]*\")");
+  static const std::regex io("io: (\\S+)");
+  int doors = 0;
+  for (const FencedBlock& block : fencedBlocks(text)) {
+    std::smatch m;
+    if (!std::regex_search(block.text, m, cmd)) continue;
+    ++doors;
+    const std::string where = "README ENiGMA on Windows";
+    checkWindowsWrapper(m[1], where, entries, problems);
+    if (std::regex_search(block.text, m, firstArg)) {
+      checkWindowsLine(m[1], where, problems);
+    } else {
+      problems.push_back(where + ": door32.cmd is given no line");
+    }
+    if (!std::regex_search(block.text, m, io) || m[1] != "socket") {
+      problems.push_back(where + ": not io: socket (with io: stdio the door "
+                         "has a console, never the caller)");
+    }
+  }
+  if (doors == 0) problems.push_back("README: no ENiGMA entry on Windows");
+}
+
+// Every Windows host's section says how its entry was tried.
+void checkWindowsHosts(const Entries& entries, Problems& problems) {
+  const std::string hosts = markdownSection(
+      markdownSection(entries.readme, "## On Windows"), "### Hosts on Windows");
+  static const std::regex heading("^#### (.+)$", std::regex::multiline);
+  int sections = 0;
+  for (std::sregex_iterator it(hosts.begin(), hosts.end(), heading), end;
+       it != end; ++it) {
+    ++sections;
+    const std::string name = (*it)[1];
+    const std::string text = markdownSection(hosts, "#### " + name);
+    if (text.find("tried under wine with the test host") == std::string::npos &&
+        text.find("From the host's documentation, not tried") ==
+            std::string::npos &&
+        text.find("could not be stated") == std::string::npos) {
+      problems.push_back("README " + name + ": does not say how it was tried");
+    }
+  }
+  if (sections < 2) problems.push_back("README: no Windows hosts' sections");
+  checkSynchronet(entries, "#### Synchronet for Windows", entries.windowsFiles,
+                  checkSynchronetWindowsCmd, problems);
+  checkEnigmaWindows(markdownSection(hosts, "#### ENiGMA½ on Windows"),
+                     problems, entries);
+}
+
 Problems problemsOf(const Entries& entries) {
   Problems problems;
   const std::string hosts = markdownSection(entries.readme, "## Running under a host");
@@ -341,7 +462,9 @@ Problems problemsOf(const Entries& entries) {
   for (const auto& [file, bytes] : entries.files) {
     checkLinesSet(bytes, file, problems);
   }
-  checkSynchronet(entries, problems);
+  checkSynchronet(entries, "### Synchronet", entries.files,
+                  checkSynchronetCmd, problems);
+  checkWindowsHosts(entries, problems);
   checkEnvy(entries, problems);
   checkMagicka(entries, problems);
   checkEnigma(entries, problems);
@@ -354,11 +477,15 @@ const Entries& shipped() {
   static const Entries entries = [] {
     Entries e;
     e.readme = readFileBytes(DOORMAN_SOURCE_DIR "/README.md");
-    const fs::path hosts = DOORMAN_SOURCE_DIR "/examples/hosts";
-    for (const auto& f : fs::recursive_directory_iterator(hosts)) {
-      if (f.is_regular_file()) {
-        e.files[fs::relative(f.path(), hosts).string()] =
-            readFileBytes(f.path());
+    const std::pair<const char*, std::map<std::string, std::string>*>
+        trees[] = {{DOORMAN_SOURCE_DIR "/examples/hosts", &e.files},
+                   {DOORMAN_SOURCE_DIR "/examples/windows", &e.windowsFiles}};
+    for (const auto& [dir, files] : trees) {
+      for (const auto& f : fs::recursive_directory_iterator(dir)) {
+        if (f.is_regular_file()) {
+          (*files)[fs::relative(f.path(), dir).string()] =
+              readFileBytes(f.path());
+        }
       }
     }
     static const TempDir prefix;
@@ -434,12 +561,33 @@ TEST(HostEntriesTest, EachFaultOfAnEntryIsFound) {
        "cmd=./door32.sh fd:H"},
       {"an unusable wrapper line", "envy.sh", "DOORMAN_COM1=stdio",
        "DOORMAN_COM1=fd:1"},
+      {"a Windows line with a comma, unquoted", "",
+       "door32.cmd fd:%H %n", "door32.cmd fd:%H,telnet %n"},
+      {"an unusable Windows line", "", "door32.cmd fd:%H %n",
+       "door32.cmd fd:%H\"\" %n"},
+      {"door32.cmd by a relative path", "",
+       "cmd=C:\\BBS\\DOORS\\DOORMAN\\door32.cmd", "cmd=door32.cmd"},
+      {"the Linux wrapper on Windows", "",
+       "cmd: C:\\BBS\\DOORS\\DOORMAN\\door32.cmd",
+       "cmd: C:\\BBS\\DOORS\\DOORMAN\\door32.sh"},
+      {"ENiGMA on Windows with io: stdio", "",
+       "\"C:\\\\BBS\\\\DISPLAY\" ]\n        io: socket",
+       "\"C:\\\\BBS\\\\DISPLAY\" ]\n        io: stdio"},
+      {"a Windows installer that says other than the README",
+       "windows/hosts/synchronet/install-xtrn.ini",
+       "XTRN_NATIVE | XTRN_MULTIUSER", "XTRN_NATIVE"},
+      {"a Windows host that does not say how it was tried", "",
+       "From the host's documentation, not tried: no Synchronet",
+       "No Synchronet"},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
     Entries entries = shipped();
+    const std::string file = fault.file;
     std::string& text =
-        *fault.file ? entries.files.at(fault.file) : entries.readme;
+        file.empty()                  ? entries.readme
+        : file.starts_with("windows/") ? entries.windowsFiles.at(file.substr(8))
+                                      : entries.files.at(file);
     const auto at = text.find(fault.from);
     ASSERT_NE(at, std::string::npos) << fault.from;
     text.replace(at, std::string(fault.from).size(), fault.to);

@@ -22,6 +22,7 @@
 #include "door/failure.h"
 #include "support/entry_kinds.h"
 #include "support/fake_environment.h"
+#include "support/read_input.h"
 #include "support/temp_dir.h"
 
 namespace doorman {
@@ -29,20 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::fakeEnvironment;
+using test::readAll;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
   ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readAll(InputFile& file) {
-  std::string bytes;
-  char buffer[7];  // small, so several reads are needed
-  while (std::size_t n = file.read(buffer, sizeof buffer)) {
-    bytes.append(buffer, n);
-  }
-  return bytes;
 }
 
 std::set<std::string> entries(const std::string& directory) {

@@ -1,6 +1,6 @@
 // What doorman-check says of a device line at a rate outside the standard
 // table: usable where the system takes termios2, as the door finds it.
-#include "check/link_check.h"
+#include "check/link_check-posix.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "support/door_fixture.h"
+#include "support/door_process.h"
 
 namespace doorman::test {
 namespace {
@@ -119,6 +122,25 @@ TEST_F(LocalRunTest, NeverModifiesTheUserFile) {
   auto before = door.snapshot();
   EXPECT_EQ(door.run().out, "JOHN SMITH \r\n");
   EXPECT_EQ(door.snapshot(), before);
+}
+
+// The bundled example, as scripts/example runs it, with a key for each of
+// its two pauses. The Windows build's end-to-end test compares doorman.exe
+// with the same file. DOORMAN_UPDATE_GOLDEN=1 writes it afresh.
+TEST(ExampleRunTest, TheBundledExampleShowsItsGoldenScreen) {
+  RunOptions options;
+  options.args = {"C:\\BBS", "C:\\DISPLAY"};
+  options.env = {"DOORMAN_DRIVE_C=" + std::string(DOORMAN_EXAMPLES_DIR)};
+  options.input = "xy";
+  const RunResult r = runDoorman(options);
+  EXPECT_EQ(r.status, 0);
+  const std::string path =
+      std::string(DOORMAN_GOLDEN_DIR) + "/example-local-screen.bin";
+  if (std::getenv("DOORMAN_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << r.out;
+    return;
+  }
+  EXPECT_TRUE(r.out == readFileBytes(path)) << "golden file " << path;
 }
 
 // Every bad input ends the run quietly: exit status 0, nothing on standard

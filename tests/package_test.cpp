@@ -261,17 +261,22 @@ TEST(PackageTest, DocumentsAreInstalled) {
 }
 
 // Every file of the source's examples/, in every subdirectory, is in the
-// door's package as it is; a script ("#!") can be run where it lies.
+// door's package as it is; a script ("#!") can be run where it lies. The
+// Windows zip's examples/windows/ is not.
 TEST(PackageTest, TheWholeExamplesTreeIsInstalled) {
   const fs::path source = DOORMAN_SOURCE_DIR "/examples";
   const fs::path target = doorAlone().path("share/doc/doorman/examples");
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(source)) {
     if (!entry.is_regular_file()) continue;
-    ++files;
     const fs::path relative = fs::relative(entry.path(), source);
     SCOPED_TRACE(relative.string());
     const fs::path installed = target / relative;
+    if (*relative.begin() == "windows") {
+      EXPECT_FALSE(fs::exists(installed));
+      continue;
+    }
+    ++files;
     ASSERT_TRUE(fs::is_regular_file(installed));
     const std::string bytes = readFileBytes(entry.path());
     EXPECT_TRUE(readFileBytes(installed) == bytes);

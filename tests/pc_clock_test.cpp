@@ -1,6 +1,6 @@
 // The real clock's reading of the system time: the local time of day, in
 // seconds since midnight, for times on both sides of January 2038.
-#include "platform/pc_clock.h"
+#include "platform/pc_clock-posix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The run log's line and its way to syslog, on a socket the test binds.
+// The run log's way to syslog, on a socket the test binds.
 #include "platform/run_log.h"
 
 #include <sys/socket.h>
@@ -14,66 +14,6 @@
 
 namespace doorman {
 namespace {
-
-TEST(RunLogLineTest, QuotesWhatNeedsIt) {
-  RunLogEntry entry;
-  entry.time = 86400 + 3661;  // 1970-01-02 01:01:01 UTC
-  entry.pid = 42;
-  entry.record = 25;
-  entry.port = 1;
-  entry.file = "MY FILE.ANS";
-  entry.summary.result = RunEnding::kFailure;
-  entry.reason = "a \"quoted\" \\ word\x01\xff";
-  entry.line = 3;
-  entry.summary.linesShown = 2;
-  entry.summary.bytesSent = 120;
-  entry.seconds = 1.234;
-  EXPECT_EQ(runLogLine(entry),
-            "time=1970-01-02T01:01:01Z pid=42 record=25 port=1 "
-            "file=\"MY FILE.ANS\" result=failure "
-            "reason=\"a \\\"quoted\\\" \\\\ word\\x01\\xFF\" line=3 lines=2 "
-            "bytes=120 seconds=1.23\n");
-}
-
-TEST(RunLogLineTest, ARunThatEndsHasNoReasonAndNamesWhatItLacks) {
-  RunLogEntry entry;
-  entry.local = true;
-  EXPECT_EQ(runLogLine(entry),
-            "time=1970-01-01T00:00:00Z pid=0 record=none port=local "
-            "file=none result=end lines=0 bytes=0 seconds=0.00\n");
-  entry.local = false;
-  entry.summary.result = RunEnding::kStopped;
-  entry.reason = "stopped";
-  EXPECT_EQ(runLogLine(entry),
-            "time=1970-01-01T00:00:00Z pid=0 record=none port=none "
-            "file=none result=stopped reason=stopped lines=0 bytes=0 "
-            "seconds=0.00\n");
-}
-
-// The sandbox comes last, once the run was set up; off, with its reason.
-TEST(RunLogLineTest, SaysWhatTheSandboxCameTo) {
-  const std::string start =
-      "time=1970-01-01T00:00:00Z pid=0 record=none port=local file=none "
-      "result=end lines=0 bytes=0 seconds=0.00";
-  const struct {
-    std::optional<SandboxOutcome> sandbox;
-    std::string tail;
-  } cases[] = {
-      {std::nullopt, ""},
-      {SandboxOutcome{true, ""}, " sandbox=on"},
-      {SandboxOutcome{false, "DOORMAN_SANDBOX=off"},
-       " sandbox=off sandbox_reason=\"DOORMAN_SANDBOX=off\""},
-      {SandboxOutcome{false, "seccomp: Function not implemented"},
-       " sandbox=off sandbox_reason=\"seccomp: Function not implemented\""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.tail);
-    RunLogEntry entry;
-    entry.local = true;
-    entry.sandbox = c.sandbox;
-    EXPECT_EQ(runLogLine(entry), start + c.tail + "\n");
-  }
-}
 
 // A datagram socket bound where syslog would listen.
 class FakeSyslog {

@@ -20,6 +20,7 @@
 #include "door/failure.h"
 #include "serial/terminal.h"
 #include "support/fake_environment.h"
+#include "support/link_checks.h"
 #include "support/pty_pair.h"
 #include "support/termios2_error.h"
 
@@ -27,6 +28,7 @@ namespace doorman {
 namespace {
 
 using test::fakeEnvironment;
+using test::hasCarrier;
 using test::PtyPair;
 using test::sameSettings;
 using test::Termios2Error;
@@ -86,19 +88,6 @@ void prepare(PtyPair& pty, Start start, std::uint32_t rate = oddRate()) {
   t.c_cc[VTIME] = 3;
   pty.setSettings(t);
   ASSERT_TRUE(setRate(kernelCalls(), pty.openSlave(), rate));
-}
-
-// Whether the link opened with a carrier: a watched send on a line without
-// one throws.
-bool hasCarrier(CallerLink& link) {
-  link.setCarrierWatch(1);
-  try {
-    link.send("x");
-    link.flush();
-  } catch (const CarrierLost&) {
-    return false;
-  }
-  return true;
 }
 
 TEST(TermiosLinkSend, BytesArriveUnchangedOverACookedSlave) {

@@ -1,17 +1,22 @@
 // doorman-check: runs the door's own logic on its command line and
 // environment without a caller, and says what the door would do and where
 // and why it would stop. Exit status 0: the whole screen is shown; 1: the
-// display ends early or shows nothing; 2: a usage error.
+// display ends early or shows nothing; 2: a usage error. The same on every
+// system (getopt_long is in mingw-w64's C runtime too); the program's
+// entry, which takes the arguments as the door does, is each system's
+// (check_main-posix.cpp, check_main-win32.cpp), and where the report goes
+// too (check/report_output.h).
+#include "check/check_main.h"
+
 #include <getopt.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "check/check_report.h"
 #include "check/report_json.h"
+#include "check/report_output.h"
 #include "check/report_text.h"
 
 namespace {
@@ -32,18 +37,20 @@ constexpr char kUsage[] =
     "Exit status: 0 the whole screen is shown, 1 the display ends early or\n"
     "shows nothing, 2 a usage error.\n";
 
-void write(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+void writeError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  using namespace doorman;
+namespace doorman {
+
+int checkMain(int argc, char** argv) {
   static const option kOptions[] = {{"json", no_argument, nullptr, 'j'},
                                     {"help", no_argument, nullptr, 'h'},
                                     {"version", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
+  ReportOutput out;
   bool json = false;
   for (;;) {
     const int c = getopt_long(argc, argv, "", kOptions, nullptr);
@@ -53,18 +60,18 @@ int main(int argc, char** argv) {
         json = true;
         break;
       case 'h':
-        write(stdout, kUsage);
+        out.write(kUsage);
         return 0;
       case 'V':
-        write(stdout, "doorman-check " DOORMAN_VERSION "\n");
+        out.write("doorman-check " DOORMAN_VERSION "\n");
         return 0;
       default:
-        write(stderr, kUsage);
+        writeError(kUsage);
         return 2;
     }
   }
   if (optind >= argc) {
-    write(stderr, kUsage);
+    writeError(kUsage);
     return 2;
   }
   const std::vector<std::string> args(argv + optind, argv + argc);
@@ -72,12 +79,12 @@ int main(int argc, char** argv) {
     const Environment env = processEnvironment();
     CheckReport report = checkSetup(args, env);
     report.sandbox = trySandbox(env);
-    const bool colour =
-        ::isatty(STDOUT_FILENO) && std::getenv("NO_COLOR") == nullptr;
-    write(stdout, json ? reportJson(report) : reportText(report, colour));
+    out.write(json ? reportJson(report) : reportText(report, out.colour()));
     return report.verdict == "whole" ? 0 : 1;
   } catch (const std::exception& error) {
-    write(stderr, std::string("doorman-check: ") + error.what() + "\n");
+    writeError(std::string("doorman-check: ") + error.what() + "\n");
     return 2;
   }
 }
+
+}  // namespace doorman

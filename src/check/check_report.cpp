@@ -9,6 +9,7 @@
 #include "door/run_settings.h"
 #include "door/failure.h"
 #include "door/run_verdict.h"
+#include "check/log_check.h"
 #include "platform/host_files.h"
 #include "tools/dry_run.h"
 
@@ -397,6 +398,12 @@ CheckReport checkSetup(const std::vector<std::string>& args,
                      return la < lb;
                    });
   report.bytesSent = run.callerSize;
+  if (env) {
+    if (const auto log = env("DOORMAN_LOG"); log && !log->empty()) {
+      report.runLog = *log;
+      report.runLogProblem = runLogProblem(*log);
+    }
+  }
   return report;
 }
 

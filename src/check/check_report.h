@@ -112,6 +112,10 @@ struct CheckReport {
   std::string result;
   std::string runReason;
   std::string failure;
+  // DOORMAN_LOG as the door takes it (empty: no run log), and why this
+  // system would write no log there (empty: it would).
+  std::string runLog;
+  std::string runLogProblem;
   // Whether the door would run sandboxed on this machine, as a child of
   // the check's own found (trySandbox); empty: not tried.
   std::optional<SandboxOutcome> sandbox;

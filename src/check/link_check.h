@@ -1,11 +1,11 @@
 // What doorman-check says about the caller's line, found without opening
 // it: the door opens the line named by DOORMAN_COM<n> (else the one the drop
-// file names, else /dev/ttyS<n-1>), and a line it cannot open or set up has
-// no carrier, so the display stops at the first line sent. A device is only
-// looked at (it exists, it is a terminal); opening one could raise its modem
-// lines. stdio, fd:N and the kinds the door connects to (tcp:, unix:) are
-// described, not used. A device at a rate outside the standard table is
-// unusable where the system refuses termios2, as in the door.
+// file names, else the system's port n), and a line it cannot open or set
+// up has no carrier, so the display stops at the first line sent. stdio,
+// fd:N and the kinds the door connects to (tcp:, unix:) are described, not
+// used. A device is only looked at, by each system in its own way
+// (link_check-posix.cpp, link_check-win32.cpp): opening one could raise its
+// modem lines.
 #pragma once
 
 #include <string>
@@ -13,7 +13,6 @@
 #include "door/io/serial_link.h"
 #include "platform/environment.h"
 #include "serial/pace_option.h"
-#include "serial/terminal.h"
 
 namespace doorman {
 
@@ -30,9 +29,14 @@ struct LinkCheck {
   PaceOption pace;  // ",pace" with the connection speed put in
 };
 
-// `calls` are the door's terminal calls, asked only whether the system
-// takes termios2 (of a pseudo-terminal of their own).
-LinkCheck checkLink(const Environment& env, const LineRequest& request,
-                    const TerminalCalls& calls = kernelCalls());
+// The line of `request`, looked at on this system.
+LinkCheck checkLink(const Environment& env, const LineRequest& request);
+
+// What the line's value alone says, for each system's checkLink. A device
+// comes back as kind "device", checked, with `line` its path and not yet
+// usable; its description names it as `deviceWords` says ("the terminal
+// device /dev/ttyS0"), followed by its options.
+LinkCheck describeLink(const Environment& env, const LineRequest& request,
+                       std::string (*deviceWords)(const std::string& device));
 
 }  // namespace doorman

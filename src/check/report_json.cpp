@@ -134,6 +134,10 @@ std::string reportJson(const CheckReport& r) {
       {"pauses", r.pauses},
       {"result", r.result},
       {"runReason", r.runReason},
+      {"runLog", r.runLog.empty()
+                     ? ordered_json(nullptr)
+                     : ordered_json{{"target", escapedBytes(r.runLog)},
+                                    {"problem", r.runLogProblem}}},
   };
   if (r.sandbox) {
     j["sandbox"] = {{"on", r.sandbox->on}, {"reason", r.sandbox->reason}};

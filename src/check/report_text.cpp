@@ -275,6 +275,9 @@ void sandbox(Writer& w, const CheckReport& r) {
 std::string reportText(const CheckReport& r, bool colour) {
   Writer w(colour);
   w.raw("doorman-check: " + r.commandLine + "\n");
+  if (!r.runLogProblem.empty()) {
+    w.problem("DOORMAN_LOG=" + escapedBytes(r.runLog) + ": " + r.runLogProblem);
+  }
   directories(w, r);
   dropFile(w, r);
   displayFile(w, r);

@@ -1,7 +1,5 @@
 #include "platform/console_claim.h"
 
-#include <unistd.h>
-
 namespace doorman {
 
 void ClaimedScreen::write(std::string_view bytes) {
@@ -20,13 +18,6 @@ void ClaimedScreen::flush() {
   if (!quiet()) screen_.flush();
 }
 
-ClaimedKeyboard::ClaimedKeyboard(Keyboard& keyboard, const ConsoleClaim& claim,
-                                 int fd, const StopSignal& stop)
-    : keyboard_(keyboard),
-      claim_(claim),
-      terminal_(::isatty(fd) == 1),
-      stop_(stop) {}
-
 void ClaimedKeyboard::waitForKey() {
   const bool noKeys =
       claim_ == ConsoleClaim::kStandardIo ||
@@ -35,7 +26,7 @@ void ClaimedKeyboard::waitForKey() {
     keyboard_.waitForKey();
     return;
   }
-  for (;;) waitFor(stop_, nullptr, 0, -1);  // ends by HostStop only
+  sleepUntilStop(stop_);
 }
 
 }  // namespace doorman

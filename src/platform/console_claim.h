@@ -3,15 +3,22 @@
 // local screen then writes nothing (its bytes would reach the caller twice)
 // and the keyboard gives no keys. A link on another descriptor or on a TCP
 // connection takes nothing, but a keyboard whose standard input is not a
-// terminal then gives no keys and its end does not end the run (a host
-// may start the door with standard input on /dev/null). The link sets the
-// claim when it opens; it holds for the rest of the run. main owns it.
+// terminal (a console, on Windows) then gives no keys and its end does not
+// end the run (a host may start the door with standard input on /dev/null
+// or NUL). The link sets the claim when it opens; it holds for the rest of
+// the run. main owns it. The same on every system.
 #pragma once
 
 #include "door/io/console.h"
-#include "platform/stop_signal.h"
 
 namespace doorman {
+
+// Each system's own (platform/stop_signal.h, platform/stop_signal-win32.h).
+class StopSignal;
+
+// Sleeps until the host stops the door, then throws HostStop; defined
+// beside each system's StopSignal.
+[[noreturn]] void sleepUntilStop(const StopSignal& stop);
 
 enum class ConsoleClaim {
   kNone,            // no link, or a device: the console as it always was
@@ -37,12 +44,17 @@ class ClaimedScreen : public Screen {
 };
 
 // The local keyboard, giving no keys (it sleeps until the host's stop)
-// while the claim is kStandardIo, or kBesideTheLine with standard input
-// `fd` not a terminal.
+// while the claim is kStandardIo, or kBesideTheLine with a standard input
+// that is not a terminal: `inputIsTerminal` is what main found it to be
+// (isatty on Linux, a console on Windows).
 class ClaimedKeyboard : public Keyboard {
  public:
-  ClaimedKeyboard(Keyboard& keyboard, const ConsoleClaim& claim, int fd,
-                  const StopSignal& stop);
+  ClaimedKeyboard(Keyboard& keyboard, const ConsoleClaim& claim,
+                  bool inputIsTerminal, const StopSignal& stop)
+      : keyboard_(keyboard),
+        claim_(claim),
+        terminal_(inputIsTerminal),
+        stop_(stop) {}
   void waitForKey() override;
 
  private:

@@ -1,6 +1,8 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace doorman {
 
@@ -80,11 +82,66 @@ constexpr std::array<Glyph, 256> makeGlyphs() {
 
 constexpr std::array<Glyph, 256> kGlyphs = makeGlyphs();
 
+// Every byte but 0 (whose glyph is the blank's), ordered by code point.
+struct Reverse {
+  char16_t codePoint;
+  unsigned char byte;
+};
+
+constexpr std::array<Reverse, 255> makeReverse() {
+  std::array<Reverse, 255> table{};
+  for (int i = 1; i < 256; ++i) {
+    table[i - 1] = {kCodePoints[i], static_cast<unsigned char>(i)};
+  }
+  // Insertion sort: a constant expression, done once at compile time.
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    for (std::size_t j = i; j > 0 && table[j].codePoint < table[j - 1].codePoint;
+         --j) {
+      const Reverse held = table[j];
+      table[j] = table[j - 1];
+      table[j - 1] = held;
+    }
+  }
+  return table;
+}
+
+constexpr std::array<Reverse, 255> kReverse = makeReverse();
+
 }  // namespace
 
 std::string_view cp437Glyph(unsigned char byte) {
   const Glyph& g = kGlyphs[byte];
   return {g.bytes, g.size};
+}
+
+char16_t cp437CodePoint(unsigned char byte) { return kCodePoints[byte]; }
+
+std::optional<unsigned char> cp437Byte(char32_t codePoint) {
+  const auto* const found = std::lower_bound(
+      kReverse.begin(), kReverse.end(), codePoint,
+      [](const Reverse& entry, char32_t cp) { return entry.codePoint < cp; });
+  if (found == kReverse.end() || found->codePoint != codePoint) {
+    return std::nullopt;
+  }
+  return found->byte;
+}
+
+std::u16string cp437ToUtf16(std::string_view bytes) {
+  std::u16string text(bytes.size(), u' ');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text[i] = kCodePoints[static_cast<unsigned char>(bytes[i])];
+  }
+  return text;
+}
+
+std::optional<std::string> cp437FromUtf16(std::u16string_view text) {
+  std::string bytes(text.size(), ' ');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::optional<unsigned char> byte = cp437Byte(text[i]);
+    if (!byte) return std::nullopt;
+    bytes[i] = static_cast<char>(*byte);
+  }
+  return bytes;
 }
 
 }  // namespace doorman

@@ -1,16 +1,6 @@
 #include "platform/environment.h"
 
-#include <cstdlib>
-
 namespace doorman {
-
-Environment processEnvironment() {
-  return [](const std::string& name) -> std::optional<std::string> {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-}
 
 RunSettings runSettings(const Environment& env) {
   RunSettings settings;

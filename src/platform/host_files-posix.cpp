@@ -1,5 +1,3 @@
-#include "platform/host_files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +13,12 @@
 #include <vector>
 
 #include "door/failure.h"
+#include "platform/host_entries.h"
+#include "platform/host_files.h"
 
 namespace doorman {
+
+namespace host_entries {
 
 namespace {
 
@@ -74,14 +76,6 @@ class HostFile : public InputFile {
   std::string path_;
 };
 
-// A file that is not there, read as empty.
-class EmptyFile : public InputFile {
- public:
-  std::size_t read(char*, std::size_t) override { return 0; }
-  std::size_t readAt(std::uint64_t, char*, std::size_t) override { return 0; }
-  std::uint64_t size() override { return 0; }
-};
-
 // Takes over a descriptor opened with O_NONBLOCK: it must be a regular file
 // (a FIFO or device put in the file's place is refused without waiting on
 // it); then reads block as usual.
@@ -107,36 +101,6 @@ std::unique_ptr<InputFile> openRegular(const std::string& path) {
   return adoptRegular(fd, path);
 }
 
-// Where no ordinary file of the name was found, whether openShared may
-// create one at `path`: only when nothing stands under that name (O_EXCL
-// refuses even a symbolic link that leads nowhere) and the directory takes
-// new entries. Otherwise throws the failure the door meets there. Both
-// modes decide by this, so the one that never writes says what the other
-// does; neither opens what it finds (a device could answer an open).
-void checkCreatable(const std::string& directory, const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (::stat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT) {
-        throw Failure(path + " is a symbolic link that leads nowhere");
-      }
-      throw Failure(describeErrno("cannot open " + path, errno));
-    }
-    throw Failure(path + " is not an ordinary file");
-  }
-  if (errno != ENOENT) {
-    throw Failure(describeErrno("cannot look at " + path, errno));
-  }
-  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    throw Failure(describeErrno("cannot create " + path, errno));
-  }
-}
-
-std::string join(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
 char lowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -148,8 +112,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-enum class Kind { kDirectory, kOrdinaryFile };
 
 // Whether the entry (following symbolic links) is of the kind sought.
 bool isKind(const std::string& path, Kind kind) {
@@ -176,21 +138,64 @@ std::vector<std::string> caseVariants(const std::string& directory,
   return names;
 }
 
-// The stored name of the entry of `kind` that `name` matches in `directory`.
-std::optional<std::string> lookUp(const std::string& directory,
-                                  const std::string& name, Kind kind) {
+}  // namespace
+
+std::string join(const std::string& directory, const std::string& hostName) {
+  if (directory.empty() || directory.back() == '/') return directory + hostName;
+  return directory + "/" + hostName;
+}
+
+std::string hostName(std::string_view dosName) { return std::string(dosName); }
+
+std::optional<Entry> lookUp(const std::string& directory,
+                            std::string_view dosName, Kind kind) {
+  const std::string name(dosName);
   if (kind == Kind::kOrdinaryFile && name.front() == '.') return std::nullopt;
-  if (isKind(join(directory, name), kind)) return name;
+  if (isKind(join(directory, name), kind)) return Entry{name, name};
   for (const std::string& stored : caseVariants(directory, name)) {
-    if (isKind(join(directory, stored), kind)) return stored;
+    if (isKind(join(directory, stored), kind)) return Entry{stored, stored};
   }
   return std::nullopt;
 }
 
-}  // namespace
+// Both are opened read-only: the door never writes a file.
+std::unique_ptr<InputFile> openFile(const std::string& path, bool) {
+  return openRegular(path);
+}
 
-HostFiles::HostFiles(Environment env, Creation creation)
-    : env_(std::move(env)), creation_(creation) {}
+// O_EXCL refuses even a symbolic link that leads nowhere, so one counts as
+// standing there. Both modes decide by this, so the one that never writes
+// says what the other does; neither opens what it finds (a device could
+// answer an open).
+void checkCreatable(const std::string& directory, const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) {
+        throw Failure(path + " is a symbolic link that leads nowhere");
+      }
+      throw Failure(describeErrno("cannot open " + path, errno));
+    }
+    throw Failure(path + " is not an ordinary file");
+  }
+  if (errno != ENOENT) {
+    throw Failure(describeErrno("cannot look at " + path, errno));
+  }
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    throw Failure(describeErrno("cannot create " + path, errno));
+  }
+}
+
+std::unique_ptr<InputFile> createFile(const std::string& path) {
+  // Created and opened in one step, asking only for read access: the new
+  // file is empty, so nothing needs writing.
+  const int fd = ::open(path.c_str(), kReadFlags | O_CREAT | O_EXCL, 0644);
+  if (fd >= 0) return adoptRegular(fd, path);
+  if (errno == EEXIST) return openRegular(path);  // another creator won
+  throw Failure(describeErrno("cannot create " + path, errno));
+}
+
+}  // namespace host_entries
 
 std::string HostFiles::baseDirectory(const DosPath& path) const {
   if (path.drive) {
@@ -203,81 +208,6 @@ std::string HostFiles::baseDirectory(const DosPath& path) const {
     return *value;
   }
   return path.absolute ? "/" : ".";
-}
-
-HostFiles::Target HostFiles::resolve(std::string_view dosPath) const {
-  const DosPath path = parseDosPath(dosPath);
-  Target target;
-  target.fileName = std::string(path.fileName());
-  if (!isValidFileName(target.fileName)) {
-    throw Failure("not a valid file name: " + std::string(dosPath));
-  }
-  target.directory = baseDirectory(path);
-  for (std::size_t i = 0; i + 1 < path.components.size(); ++i) {
-    const std::string& part = path.components[i];
-    if (part == "." || part == "..") {
-      target.directory = join(target.directory, part);
-      continue;
-    }
-    std::optional<std::string> stored =
-        lookUp(target.directory, part, Kind::kDirectory);
-    if (!stored) return target;
-    target.directory = join(target.directory, *stored);
-  }
-  target.directoryFound = true;
-  return target;
-}
-
-std::optional<std::string> HostFiles::hostDirectory(
-    std::string_view dosDir) const {
-  // resolve maps the directories of a file's path: any valid name stands
-  // for the file.
-  const Target target = resolve(std::string(dosDir) + "_");
-  if (!target.directoryFound) return std::nullopt;
-  return target.directory;
-}
-
-std::string HostFiles::findFile(std::string_view dosPath) {
-  const Target target = resolve(dosPath);
-  if (!target.directoryFound) return {};
-  return lookUp(target.directory, target.fileName, Kind::kOrdinaryFile)
-      .value_or(std::string());
-}
-
-std::optional<std::string> HostFiles::storedName(std::string_view dosPath,
-                                                Target& target) const {
-  target = resolve(dosPath);
-  if (!target.directoryFound) {
-    throw Failure("the directory does not exist: " + std::string(dosPath));
-  }
-  return lookUp(target.directory, target.fileName, Kind::kOrdinaryFile);
-}
-
-std::unique_ptr<InputFile> HostFiles::openRead(std::string_view dosPath) {
-  Target target;
-  const std::optional<std::string> stored = storedName(dosPath, target);
-  if (!stored) {
-    throw Failure("the file does not exist: " + std::string(dosPath));
-  }
-  return openRegular(join(target.directory, *stored));
-}
-
-std::unique_ptr<InputFile> HostFiles::openShared(std::string_view dosPath) {
-  Target target;
-  const std::optional<std::string> stored = storedName(dosPath, target);
-  if (stored) return openRegular(join(target.directory, *stored));
-  const std::string path = join(target.directory, target.fileName);
-  checkCreatable(target.directory, path);
-  if (creation_ == Creation::kNever) {
-    wouldCreate_.emplace_back(dosPath);
-    return std::make_unique<EmptyFile>();
-  }
-  // Created and opened in one step, asking only for read access: the new
-  // file is empty, so nothing needs writing.
-  const int fd = ::open(path.c_str(), kReadFlags | O_CREAT | O_EXCL, 0644);
-  if (fd >= 0) return adoptRegular(fd, path);
-  if (errno == EEXIST) return openRegular(path);  // another creator won
-  throw Failure(describeErrno("cannot create " + path, errno));
 }
 
 }  // namespace doorman

@@ -1,12 +1,31 @@
-// The host's file system behind DOS-style paths. "X:" at the start names the
-// directory in DOORMAN_DRIVE_X (an unset or empty variable: no such drive, a
-// failure); any other path is a host path, absolute when it starts with a
-// separator, else relative to the working directory. The command line comes
+// The host's file system behind DOS-style paths, the same on every system
+// but for what the comments say of Linux and Windows.
+//
+// "X:" at the start names the drive's directory: on Linux the directory in
+// DOORMAN_DRIVE_X (an unset or empty variable: no such drive, a failure);
+// on Windows the one in DOORMAN_DRIVE_X when it is set and not empty, else
+// the real drive X:. Any other path is a host path, absolute when it
+// starts with a separator (on Windows: from the root of the current
+// drive), else relative to the working directory. The command line comes
 // upper-cased, so every component is matched against the real entries
-// without regard to ASCII case: an exact match wins, else the first match in
-// byte order of the stored names. "." and ".." are taken as they are.
-// Ordinary files are regular files and symbolic links to them; names that
-// begin with "." never match. Files are opened read-only and never locked.
+// without regard to case. "." and ".." are taken as they are.
+//
+// On Linux a name is matched without regard to ASCII case: an exact match
+// wins, else the first match in byte order of the stored names. Ordinary
+// files are regular files and symbolic links to them; names that begin
+// with "." never match.
+//
+// On Windows the names are the PC's bytes (code page 437), each byte the
+// UTF-16 character of its glyph (platform/cp437.h; ASCII is ASCII), and
+// the system matches them without regard to case (FindFirstFileW), a
+// short 8.3 name too. Ordinary files are the entries that are neither
+// directories nor hidden nor system files (the attributes are the DOS
+// ones). A stored name answers in the PC's bytes; one that code page 437
+// cannot spell answers by its short name, and without one it does not
+// match. Host paths (DOORMAN_DRIVE_X, hostDirectory) are UTF-8.
+//
+// Files are never locked, and read only: on Linux opened read-only; on
+// Windows shared with every access (deny-none).
 #pragma once
 
 #include <memory>
@@ -31,12 +50,17 @@ class HostFiles : public Files {
 
   std::string findFile(std::string_view dosPath) override;
   std::unique_ptr<InputFile> openRead(std::string_view dosPath) override;
-  // The file is found case-insensitively; when there is none, it is created
-  // empty (mode 0644 less the umask) under the name exactly as the path gives
-  // it, and opened read-only. Anything else under that exact name (a
+  // The file is found as findFile finds it; when there is none, it is
+  // created empty under the name exactly as the path gives it, and opened.
+  // Anything else under that exact name is a failure (on Linux a
   // directory, a FIFO, a socket, a device, a symbolic link to one or to
-  // nothing) is a failure, and so is a directory that takes no new entry;
-  // Creation::kNever fails the same way and creates nothing.
+  // nothing; on Windows a directory, a hidden or a system file), and so is
+  // a directory that takes no new entry (Linux; on Windows the creation
+  // itself fails there); Creation::kNever fails the same way and creates
+  // nothing. On Linux the file is opened read-only and created with mode
+  // 0644 less the umask. On Windows it is opened, or created, asking for
+  // read-write access, then write-only, then read-only, whichever the
+  // system grants first.
   std::unique_ptr<InputFile> openShared(std::string_view dosPath) override;
   // The host directory that a DOS directory path (ending in "\") names, or
   // empty when a directory on the way is missing. A bad drive is a failure.
@@ -56,9 +80,10 @@ class HostFiles : public Files {
 
   Target resolve(std::string_view dosPath) const;
   // Resolves into `target` (a missing directory is a failure) and answers
-  // the stored name of the ordinary file the path names, if there is one.
-  std::optional<std::string> storedName(std::string_view dosPath,
+  // the host path of the ordinary file the path names, if there is one.
+  std::optional<std::string> storedPath(std::string_view dosPath,
                                         Target& target) const;
+  // Each system's: the directory a path starts from.
   std::string baseDirectory(const DosPath& path) const;
 
   Environment env_;

@@ -18,15 +18,18 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "door/io/console.h"
+#include "platform/screen_bytes.h"
 #include "platform/stop_signal.h"
+#include "platform/text_area.h"
 
 namespace doorman {
 
-class LocalScreen : public Screen {
+class LocalScreen : public Screen,
+                    private ScreenBytes::Target,
+                    private TextArea::Output {
  public:
   // Does not take `fd` over. A terminal's size is read once, here.
   LocalScreen(int fd, const StopSignal& stop);
@@ -44,40 +47,36 @@ class LocalScreen : public Screen {
   void setNeeded(bool needed) override;
 
  private:
-  void writePlain(const char* data, const char* end);
-  void writeTerminal(std::string_view bytes);
-  // Terminal emulation; row_ and col_ count from 0 within the text area.
-  void start();
-  void show(std::string_view glyph);
-  void tab();
-  void nextRow();
-  void moveTo(int row, int col);
-  void clear();
+  struct Size {
+    int columns = 80;
+    int rows = 25;
+  };
+  static Size terminalSize(int fd, bool terminal);
 
-  void put(std::string_view bytes) { append(bytes.data(), bytes.size()); }
-  void append(const char* data, std::size_t size);
-  // Writes the buffer out. `final` (the destructor) never throws and waits
-  // a bounded time for a terminal that does not take output.
-  void drain(bool final = false);
-  void send(const char* data, std::size_t size, bool final);
-  void waitWritable(bool final);
+  // Sets the terminal up for the text area at the first output.
+  void start();
+  // The text area's decisions as the terminal's bytes.
+  void glyph(unsigned char byte, int row, int col) override;
+  void blanks(int row, int col, int count) override;
+  void bell() override;
+  void nextRow(bool scrolled) override;
+  void moveTo(int row, int col) override;
+  void clear() override;
+
+  void checkStop() override;
+  std::size_t writeSome(const char* data, std::size_t size,
+                        bool final) override;
+  // Waits until the descriptor takes output; false when a final write
+  // should give up.
+  bool waitWritable(bool final);
 
   const int fd_;
   const StopSignal& stop_;
   const bool terminal_;
-  bool needed_ = true;
-  bool broken_ = false;  // a write failed; nothing is written any more
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-
-  int width_ = 80;     // columns of the text area
-  int rows_ = 25;      // rows of the terminal
-  int textRows_ = 24;  // rows of the text area (the scroll region)
+  ScreenBytes out_;
+  const Size size_;
+  TextArea area_;
   bool started_ = false;
-  int row_ = 0;
-  int col_ = 0;
-  bool pendingWrap_ = false;  // the last column is filled; wrap on next glyph
-  int lowestUsed_ = -1;       // lowest row holding output, -1 for none
 };
 
 }  // namespace doorman

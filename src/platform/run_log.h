@@ -1,4 +1,5 @@
-// The opt-in run log (DOORMAN_LOG): one logfmt line per run, built from
+// The opt-in run log (DOORMAN_LOG) on Linux: one logfmt line per run
+// (platform/run_log_line.h), built from
 // what the run observer was told and written once, when runDoor reports the
 // end of the run (after the drain wait, before the caller's line is closed,
 // so a host that kills the door once that line ends cannot lose it; the
@@ -12,45 +13,14 @@
 #pragma once
 
 #include <chrono>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "door/run_trace.h"
+#include "platform/run_log_line.h"
 #include "platform/sandbox.h"
 
 namespace doorman {
-
-// What one log line says.
-struct RunLogEntry {
-  std::time_t time = 0;  // when the run ended (written as UTC)
-  long pid = 0;
-  std::optional<int> record;
-  // The port the drop file named, or a local caller; neither: the run
-  // ended before the drop file said.
-  std::optional<int> port;
-  bool local = false;
-  std::string file;         // the display file chosen, empty: none
-  RunSummary summary;
-  // Why the run did not show the whole screen and simply end, in
-  // doorman-check's words (door/run_verdict.h); empty: it did. The display
-  // line it ended at; 0: none.
-  std::string reason;
-  long line = 0;
-  double seconds = 0;
-  // What entering the sandbox came to; nothing: the run ended before it
-  // was set up.
-  std::optional<SandboxOutcome> sandbox;
-};
-
-// The line, ending in a new line: time, pid, record, port, file, result,
-// then reason and line when there is one, lines, bytes, seconds, and
-// sandbox (on or off, with sandbox_reason when off) when the run was set
-// up. Values
-// with blanks, quotes, "=" or other bytes are quoted, with \" \\ and \xNN
-// escapes.
-std::string runLogLine(const RunLogEntry& entry);
 
 // Keeps what the run's verdict needs (door/run_trace.h, without the token
 // notes the verdict has no use for) and writes the line when the run ends.

@@ -34,14 +34,11 @@ CallerLink::~CallerLink() { close(); }
 
 void CallerLink::open(const LineRequest& request) {
   close();
-  LineValue line = parseLineValue(
-      portDevice(env_, request.commPort, request.hostLine));
-  settlePace(line, request.linkSpeed);
+  const LineValue line = requestedLine(env_, request);
   coding_ = {line.utf8, line.telnet};
   device_ = line.kind == LineKind::kDevice;
-  // The claim stays for the run: a stdio line that cannot be used is still
-  // the caller's, not the sysop's.
-  if (claim_) *claim_ = ConsoleClaim::kNone;
+  // The claim stays for the run.
+  if (claim_) *claim_ = consoleClaimOf(line.kind);
   switch (line.kind) {
     case LineKind::kDevice: {
       const int fd = openPath(line.device);
@@ -49,15 +46,12 @@ void CallerLink::open(const LineRequest& request) {
       break;
     }
     case LineKind::kStdio:
-      if (claim_) *claim_ = ConsoleClaim::kStandardIo;
       openStandardIo();
       break;
     case LineKind::kDescriptor:
-      if (claim_) *claim_ = ConsoleClaim::kBesideTheLine;
       openChannel(adoptDescriptor(line.descriptor));
       break;
     case LineKind::kConnection:
-      if (claim_) *claim_ = ConsoleClaim::kBesideTheLine;
       openChannel(line.connect->connect(line, stop_));
       break;
     case LineKind::kUnusable:
@@ -75,10 +69,12 @@ void CallerLink::open(const LineRequest& request) {
     return;
   }
   stream_ = !in_.terminal && !out_.terminal;
-  gather_ = stream_ ? kStreamGather : kGather;
+  // Nothing paces a pseudo-terminal, a socket or a pipe but ",pace": lines
+  // are gathered and written together. Modem lines pace a device.
+  sender_.reset(coding_, stream_ ? kStreamGather : kGather, modemLines_,
+                line.pace.on ? line.pace.speed : 0);
   if (modemLines_) raiseDtrRts(calls_, in_.fd);
   if (held_[0].fd >= 0) rate_ = portRate(calls_, in_.fd).output;
-  if (line.pace.on && !modemLines_) pacer_.emplace(line.pace.speed, coding_);
 }
 
 void CallerLink::openChannel(Channel channel) {
@@ -137,65 +133,22 @@ bool CallerLink::hungUp() const {
 void CallerLink::send(std::string_view bytes) {
   if (bytes.empty()) return;
   watchCarrier();
-  if (!in_.ok()) return;
-  if (pacer_) {
-    pacer_->send(bytes, *this);
-    return;
-  }
-  if (!modemLines_) {
-    // Nothing paces a pseudo-terminal, a socket or a pipe: lines are
-    // gathered and written together, which costs the kernel far less than
-    // a write per line.
-    if (coding_.plain()) {
-      if (pending_.empty() && bytes.size() >= gather_) {
-        writeAll(bytes);
-        return;
-      }
-      pending_.append(bytes);
-    } else {
-      appendCoded(bytes, coding_, pending_);
-    }
-    if (pending_.size() >= gather_) writePending();
-    return;
-  }
-  if (coding_.plain()) {
-    writeAll(bytes);
-  } else {
-    std::string coded;
-    appendCoded(bytes, coding_, coded);
-    writeAll(coded);
-  }
-  drain();
+  if (in_.ok()) sender_.send(bytes, *this);
 }
 
 void CallerLink::sendLines(std::string_view lines) {
-  if (modemLines_ || pacer_) {
+  if (!sender_.takesRuns()) {
     SerialLink::sendLines(lines);  // paced line by line
     return;
   }
   if (lines.empty()) return;
   watchCarrier();
-  if (!in_.ok()) return;
-  appendCodedLines(lines, coding_, pending_);
-  if (pending_.size() >= gather_) writePending();
+  if (in_.ok()) sender_.sendLines(lines, *this);
 }
 
 void CallerLink::flush() {
   watchCarrier();
-  if (in_.ok()) writePending();
-}
-
-// With a limit, what is not written by then stays for the next write.
-void CallerLink::writePending(int limitMs) {
-  if (pending_.empty()) return;
-  struct Done {
-    std::string& bytes;
-    std::size_t sent = 0;
-    ~Done() { bytes.erase(0, sent); }  // sent or dropped, never sent twice
-  } done{pending_};
-  done.sent = pending_.size();  // dropped, unless the limit ends it early
-  done.sent = writeAll(pending_, limitMs);
-  if (limitMs < 0 || lost_) done.sent = pending_.size();
+  if (in_.ok()) sender_.outbox().writeOut(*this);
 }
 
 std::size_t CallerLink::writeAll(std::string_view bytes, int limitMs) {
@@ -251,7 +204,7 @@ void CallerLink::drain() {
 
 std::int64_t CallerLink::nowUs() { return monotonicUs(); }
 
-void CallerLink::write(std::string_view bytes) { writeAll(bytes); }
+void CallerLink::write(std::string_view bytes) { writeAll(bytes, -1); }
 
 void CallerLink::sleepUntil(std::int64_t untilUs) {
   // A line already hung up would wake the sleep at once: it sleeps the
@@ -288,11 +241,8 @@ bool CallerLink::poll(int waitMs) {
   // What was sent goes out before the door waits; on a line other than a
   // device, within the wait's own time.
   watchCarrier();
-  if (in_.ok() && (device_ || waitMs < 0)) writePending();
-  if (in_.ok() && !device_ && !pending_.empty() && waitMs >= 0) {
-    const long long until = monotonicMs() + waitMs;
-    writePending(waitMs);
-    waitMs = static_cast<int>(std::max(0LL, until - monotonicMs()));
+  if (in_.ok()) {
+    waitMs = sender_.outbox().writeOutBefore(waitMs, device_, *this);
   }
   if (fill() || waitMs == 0) return head_ < tail_;
   if (!in_.ok() || lost_) {
@@ -345,12 +295,11 @@ void CallerLink::close() {
   releaseChannel(in_);
   out_ = {};
   lost_ = false;
-  pending_.clear();
+  sender_.reset();
   modemLines_ = false;
   stream_ = false;
   head_ = tail_ = 0;
   rate_ = 0;
-  pacer_.reset();
   telnet_ = {};
 }
 

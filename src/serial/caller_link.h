@@ -40,7 +40,7 @@
 #include "platform/stop_signal.h"
 #include "serial/line_channel.h"
 #include "serial/line_coding.h"
-#include "serial/line_pacer.h"
+#include "serial/line_sender.h"
 #include "serial/line_value.h"
 #include "serial/port_device.h"
 #include "serial/telnet_filter.h"
@@ -48,7 +48,7 @@
 
 namespace doorman {
 
-class CallerLink : public SerialLink, private PaceLine {
+class CallerLink : public SerialLink, private LineDrive {
  public:
   // `claim`, when given, tells the local console what the run's line
   // takes of it; open sets it. A terminal is reached through `calls`.
@@ -62,9 +62,7 @@ class CallerLink : public SerialLink, private PaceLine {
   void open(const LineRequest& request) override;
   void setCarrierWatch(int mode) override;
   void send(std::string_view bytes) override;
-  bool takesRuns() const override {
-    return in_.ok() && !modemLines_ && !pacer_;
-  }
+  bool takesRuns() const override { return in_.ok() && sender_.takesRuns(); }
   void sendLines(std::string_view lines) override;
   void flush() override;
   bool poll(int waitMs) override;
@@ -86,10 +84,11 @@ class CallerLink : public SerialLink, private PaceLine {
   void watchCarrier() const;  // throws CarrierLost when watched and gone
   bool hungUp() const;
   bool fill();                // reads what waits when the buffer is empty
-  void writePending(int limitMs = -1);
-  std::size_t writeAll(std::string_view bytes, int limitMs = -1);
-  void drain();
-  // PaceLine, for the pacer.
+  // LineDrive, for the sender.
+  std::size_t writeAll(std::string_view bytes, int limitMs) override;
+  bool lineLost() const override { return lost_; }
+  long long nowMs() const override { return monotonicMs(); }
+  void drain() override;
   std::int64_t nowUs() override;
   void write(std::string_view bytes) override;
   void sleepUntil(std::int64_t untilUs) override;
@@ -107,13 +106,11 @@ class CallerLink : public SerialLink, private PaceLine {
   bool stream_ = false;  // a socket or pipe: no terminal at either end
   bool device_ = false;  // opened by path; else the pause's write-out
                          // ends with the pause's time
-  std::size_t gather_ = 0;  // bytes held before they are written
   int savedLines_ = 0;
   std::uint32_t rate_ = 0;  // the line's output rate, 0 when unknown
   LineCoding coding_;
-  std::optional<LinePacer> pacer_;  // ",pace" on a line without modem lines
+  LineSender sender_;  // paced, or gathering what is not yet written
   TelnetReceiver telnet_;
-  std::string pending_;  // sent, not yet written
   unsigned char buffer_[4096] = {};
   std::size_t head_ = 0;
   std::size_t tail_ = 0;

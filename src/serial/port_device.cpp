@@ -14,4 +14,25 @@ std::string portDevice(const Environment& env, int commPort,
   return systemPort(commPort);
 }
 
+LineValue requestedLine(const Environment& env, const LineRequest& request) {
+  LineValue line =
+      parseLineValue(portDevice(env, request.commPort, request.hostLine));
+  settlePace(line, request.linkSpeed);
+  return line;
+}
+
+ConsoleClaim consoleClaimOf(LineKind kind) {
+  switch (kind) {
+    case LineKind::kStdio:
+      return ConsoleClaim::kStandardIo;
+    case LineKind::kDescriptor:
+    case LineKind::kConnection:
+      return ConsoleClaim::kBesideTheLine;
+    case LineKind::kDevice:
+    case LineKind::kUnusable:
+      break;
+  }
+  return ConsoleClaim::kNone;
+}
+
 }  // namespace doorman

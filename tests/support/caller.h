@@ -14,5 +14,8 @@ namespace doorman::test {
 // prompt. Gives up after `timeoutMs`.
 std::string answerEveryPause(const DoorProcess& process, PtyPair& pty,
                              int timeoutMs = 60000);
+// The same on the caller's end `fd` of any line (a socket, a master).
+std::string answerEveryPause(const DoorProcess& process, int fd,
+                             int timeoutMs = 60000);
 
 }  // namespace doorman::test

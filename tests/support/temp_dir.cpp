@@ -1,19 +1,10 @@
 #include "support/temp_dir.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace doorman::test {
-
-TempDir::TempDir() {
-  char pattern[] = "/tmp/doorman-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
 
 TempDir::~TempDir() {
   std::error_code ec;

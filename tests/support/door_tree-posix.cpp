@@ -1,12 +1,12 @@
-#include "support/door_fixture.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "support/door_tree.h"
+
 namespace doorman::test {
 
-std::map<std::string, std::string> DoorFixture::snapshot() const {
+std::map<std::string, std::string> DoorTree::snapshot() const {
   std::map<std::string, std::string> files;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(root.path())) {

@@ -1,0 +1,7 @@
+#include "check/log_check.h"
+
+namespace doorman {
+
+std::string runLogProblem(const std::string&) { return {}; }
+
+}  // namespace doorman

@@ -1,0 +1,15 @@
+#include <cstdlib>
+
+#include "platform/environment.h"
+
+namespace doorman {
+
+Environment processEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+}  // namespace doorman

@@ -1,0 +1,117 @@
+// doorman-check's look at the caller's line on Windows: a device value is
+// a COM port's name, looked up as a DOS device (QueryDosDeviceW), never
+// opened; stdio, fd:N and tcp: are described as on every system.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "check/link_check.h"
+#include "support/fake_environment.h"
+
+namespace doorman {
+namespace {
+
+using test::fakeEnvironment;
+
+// A COM port that this system has, or empty.
+std::string someComPort() {
+  std::wstring names(1 << 16, L'\0');
+  const DWORD size = ::QueryDosDeviceW(nullptr, names.data(),
+                                       static_cast<DWORD>(names.size()));
+  for (const wchar_t* p = names.data(); p < names.data() + size && *p;
+       p += wcslen(p) + 1) {
+    const std::wstring name = p;
+    if (name.size() > 3 && name.compare(0, 3, L"COM") == 0 &&
+        name.find_first_not_of(L"0123456789", 3) == std::wstring::npos) {
+      return std::string(name.begin(), name.end());
+    }
+  }
+  return {};
+}
+
+LinkCheck check(const std::string& value) {
+  return checkLink(fakeEnvironment({{"DOORMAN_COM1", value}}),
+                   {1, 38400, false, ""});
+}
+
+TEST(LinkCheckWin32, AComPortThatTheSystemHasIsUsable) {
+  const std::string port = someComPort();
+  if (port.empty()) {
+    GTEST_SKIP() << "this prefix has no COM port (wine maps one for each "
+                    "/dev/ttyS* of the machine, and the registry's)";
+  }
+  std::string lower = port;
+  lower.replace(0, 3, "com");
+  const struct {
+    std::string value;
+    std::string line;
+    std::string description;
+  } cases[] = {
+      {port, port, "the COM port " + port},
+      {lower, lower, "the COM port " + lower},
+      {"\\\\.\\" + port, "\\\\.\\" + port, "the COM port \\\\.\\" + port},
+      {port + ",pace=9600", port, "the COM port " + port +
+                                      ", paced at 9600 bit/s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const LinkCheck l = check(c.value);
+    EXPECT_EQ(l.kind, "device");
+    EXPECT_EQ(l.line, c.line);
+    EXPECT_EQ(l.description, c.description);
+    EXPECT_TRUE(l.checked);
+    EXPECT_TRUE(l.usable);
+    EXPECT_EQ(l.problem, "");
+  }
+}
+
+TEST(LinkCheckWin32, ADeviceThatTheSystemLacksHasNoCarrier) {
+  const struct {
+    std::string value;
+    std::string description;
+    std::string problem;
+  } cases[] = {
+      {"COM250", "the COM port COM250",
+       "COM port COM250 does not exist: the door would see no carrier"},
+      {"\\\\.\\COM250,telnet", "the COM port \\\\.\\COM250, telnet",
+       "COM port \\\\.\\COM250 does not exist: the door would see no carrier"},
+      {"/dev/ttyS0", "the COM port /dev/ttyS0",
+       "COM port /dev/ttyS0 does not exist: the door would see no carrier"},
+      {"NODEVICE", "the COM port NODEVICE",
+       "COM port NODEVICE does not exist: the door would see no carrier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const LinkCheck l = check(c.value);
+    EXPECT_EQ(l.kind, "device");
+    EXPECT_EQ(l.description, c.description);
+    EXPECT_TRUE(l.checked);
+    EXPECT_FALSE(l.usable);
+    EXPECT_EQ(l.problem, "the " + c.problem);
+  }
+}
+
+TEST(LinkCheckWin32, OtherLinesAreDescribedNotTried) {
+  const struct {
+    std::string value;
+    std::string kind;
+    bool usable;
+  } cases[] = {
+      {"stdio", "stdio", true},
+      {"fd:1234,telnet", "descriptor", true},
+      {"tcp:127.0.0.1:2323", "tcp", true},
+      {"fd:x", "unusable", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const LinkCheck l = check(c.value);
+    EXPECT_EQ(l.kind, c.kind);
+    EXPECT_EQ(l.usable, c.usable);
+    EXPECT_FALSE(l.checked);
+  }
+}
+
+}  // namespace
+}  // namespace doorman
