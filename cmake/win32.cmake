@@ -39,11 +39,6 @@ add_executable(doorman src/main-win32.cpp)
 target_link_libraries(doorman PRIVATE doorplatform doorlogic)
 target_compile_definitions(doorman PRIVATE DOORMAN_VERSION="${PROJECT_VERSION}")
 target_link_options(doorman PRIVATE -municode)
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/src/serial/caller_link-win32.h)
-  # Until the caller's line on Windows is there: a line with no carrier.
-  target_include_directories(doorman PRIVATE
-    ${PROJECT_SOURCE_DIR}/tests/win32/support/stand_in)
-endif()
 install(TARGETS doorman RUNTIME DESTINATION . COMPONENT doorman)
 
 # nlohmann-json for doorman-check: Debian's nlohmann-json3-dev is headers

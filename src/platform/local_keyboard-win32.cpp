@@ -9,20 +9,10 @@ namespace doorman {
 
 namespace {
 
-// Mouse and window events stay as they were: they are no keys, and under
-// wine a console whose mouse input is turned off takes no keys from its
-// terminal for seconds (measured with wine 8.0).
+// Mouse and window events stay as the console had them: they are no keys.
 constexpr DWORD kCookedInput = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                ENABLE_PROCESSED_INPUT |
                                ENABLE_VIRTUAL_TERMINAL_INPUT;
-
-// A wait on the console's input wakes at least this often and looks
-// again. Under wine a wait that is already under way does not see keys
-// that arrive from the console's terminal (measured with wine 8.0: they
-// showed only when a wait began afresh, or seconds later), so each wait
-// lasts one PC clock tick at most; a key is taken within a tick, and the
-// door still sleeps in between.
-constexpr int kConsoleWaitMs = 55;
 
 // How long the destructor waits for the reading thread to let go.
 constexpr DWORD kReaderEndMs = 1000;
@@ -227,7 +217,7 @@ void LocalKeyboard::waitForConsoleKey() {
       --repeatsLeft_;
       return;
     }
-    if (waitFor(stop_, &handle_, 1, kConsoleWaitMs) < 0) continue;
+    waitFor(stop_, &handle_, 1, -1);
     INPUT_RECORD record;
     DWORD n = 0;
     if (!::ReadConsoleInputW(handle_, &record, 1, &n)) {

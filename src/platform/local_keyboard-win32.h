@@ -6,8 +6,7 @@
 // a code for (pcKeyBytes): not Shift, Ctrl, Alt, the lock keys, the
 // Windows keys or Pause alone, nor the digits of an Alt code, whose
 // character comes with the release of Alt. A key held down gives one key
-// per repeat. Other events (mouse, focus, size) are no keys. The wait for
-// a key looks at the console again every clock tick (see the .cpp: wine).
+// per repeat. Other events (mouse, focus, size) are no keys.
 //
 // Anything else (a pipe, a file, NUL) gives one key per byte, read one at
 // a time when a key is wanted, so that nothing behind the key is taken

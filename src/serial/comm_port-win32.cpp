@@ -154,7 +154,7 @@ void CommIo::startRead() {
   head_ = tail_ = 0;
   ::ResetEvent(readDone_);
   readOp_ = {};
-  readOp_.hEvent = readDone_;
+  readOp_.hEvent = privateCompletion(readDone_);
   DWORD n = 0;
   // On a handle without FILE_FLAG_OVERLAPPED this returns when it is done,
   // within its tick.
@@ -225,7 +225,7 @@ std::size_t CommIo::send(std::string_view bytes, int limitMs) {
         static_cast<DWORD>(std::min(kChunk, bytes.size() - sent));
     ::ResetEvent(writeDone_);
     writeOp_ = {};
-    writeOp_.hEvent = writeDone_;
+    writeOp_.hEvent = privateCompletion(writeDone_);
     DWORD n = 0;
     if (!::WriteFile(channel_.handle, bytes.data() + sent, count, &n,
                      &writeOp_)) {

@@ -82,6 +82,14 @@ class LineIo {
   virtual std::uint32_t rate() const { return 0; }
 };
 
+// `done` as an overlapped call's event that keeps the call's completion out
+// of any completion port the host tied the handle to (the event handle's
+// low bit set): the door's calls on a handle it shares are no business of
+// the host's.
+inline HANDLE privateCompletion(HANDLE done) {
+  return reinterpret_cast<HANDLE>(reinterpret_cast<std::uintptr_t>(done) | 1);
+}
+
 // The line's reads, writes and waits, taking `channel` over; for a COM
 // port it is first set up as `request` asks (comm_port-win32.h). Null when
 // the port refuses that.

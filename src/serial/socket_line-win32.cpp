@@ -50,7 +50,7 @@ void SocketIo::startReceive() {
   head_ = tail_ = 0;
   ::ResetEvent(readDone_);
   readOp_ = {};
-  readOp_.hEvent = readDone_;
+  readOp_.hEvent = privateCompletion(readDone_);
   WSABUF buffer{static_cast<ULONG>(sizeof received_),
                 reinterpret_cast<char*>(received_)};
   DWORD n = 0;
@@ -113,7 +113,7 @@ std::size_t SocketIo::send(std::string_view bytes, int limitMs) {
     const std::size_t count = std::min(kChunk, bytes.size() - sent);
     ::ResetEvent(writeDone_);
     writeOp_ = {};
-    writeOp_.hEvent = writeDone_;
+    writeOp_.hEvent = privateCompletion(writeDone_);
     WSABUF buffer{static_cast<ULONG>(count),
                   const_cast<char*>(bytes.data() + sent)};
     DWORD n = 0;

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "support/check_cases.h"
+#include "support/temp_dir.h"
 #include "support/win_process.h"
-#include "support/win_temp_dir.h"
 
 namespace doorman::test {
 namespace {
@@ -19,18 +19,18 @@ namespace {
 using nlohmann::json;
 
 std::string golden(const std::string& name) {
-  return readWholeFile(windowsPath(DOORMAN_GOLDEN_DIR "/" + name));
+  return readFileBytes(systemPath(DOORMAN_GOLDEN_DIR "/" + name));
 }
 
-WinResult runCheck(const DoorTree& tree, const std::vector<std::string>& env,
-                   std::vector<std::string> options = {}) {
-  WinRun run;
-  run.program = windowsPath(DOORMAN_CHECK_EXE);
-  run.args = std::move(options);
-  run.args.insert(run.args.end(), tree.args.begin(), tree.args.end());
-  run.env = tree.env();
-  run.env.insert(run.env.end(), env.begin(), env.end());
-  return runToEnd(run);
+WinRun runCheck(const DoorTree& tree, const std::vector<std::string>& env,
+                std::vector<std::string> options = {}) {
+  WinRunOptions o;
+  o.program = systemPath(DOORMAN_CHECK_EXE);
+  o.args = std::move(options);
+  o.args.insert(o.args.end(), tree.args.begin(), tree.args.end());
+  o.env = tree.env();
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  return runProgram(o);
 }
 
 // The host's paths: the tree's root as ROOT, and its separators as the
@@ -88,12 +88,14 @@ TEST(CheckReportWin32, ReportsMatchTheLinuxGoldenFiles) {
     c.setUp(tree);
     if (!c.args.empty()) tree.args = c.args;
     const std::string name = c.golden;
-    const WinResult text = runCheck(tree, c.env);
-    EXPECT_EQ(text.status, c.status);
+    const WinRun text = runCheck(tree, c.env);
+    EXPECT_EQ(text.status, static_cast<unsigned long>(c.status));
+    EXPECT_EQ(text.err, "");
     EXPECT_EQ(hostPaths(text.out, tree),
               windowsReport(golden(name + ".txt"), name, false));
-    const WinResult report = runCheck(tree, c.env, {"--json"});
-    EXPECT_EQ(report.status, c.status);
+    const WinRun report = runCheck(tree, c.env, {"--json"});
+    EXPECT_EQ(report.status, static_cast<unsigned long>(c.status));
+    EXPECT_EQ(report.err, "");
     EXPECT_EQ(withHostPaths(json::parse(report.out), tree).dump(2),
               json::parse(windowsReport(golden(name + ".json"), name, true))
                   .dump(2));
@@ -105,15 +107,14 @@ TEST(CheckReportWin32, SyslogIsLinuxOnly) {
   tree.drop(dropFile("25", "Y", "0", "2400", "0"));
   tree.users(userFile(25, "JOHN SMITH", "JS"));
   tree.display("25.ans", "hi\r\n");
-  const WinResult text = runCheck(tree, {"DOORMAN_LOG=syslog"});
-  EXPECT_EQ(text.status, 0);
+  const WinRun text = runCheck(tree, {"DOORMAN_LOG=syslog"});
+  EXPECT_EQ(text.status, 0u);
   EXPECT_TRUE(text.out.starts_with(
       "doorman-check: C:\\BBS D:\\DISP\n"
       "   ! DOORMAN_LOG=syslog: syslog is Linux only: on Windows the door "
       "writes no run log\n\n1. Directories\n"))
       << text.out;
-  const WinResult report =
-      runCheck(tree, {"DOORMAN_LOG=syslog"}, {"--json"});
+  const WinRun report = runCheck(tree, {"DOORMAN_LOG=syslog"}, {"--json"});
   EXPECT_EQ(json::parse(report.out)["runLog"],
             json({{"target", "syslog"},
                   {"problem", "syslog is Linux only: on Windows the door "

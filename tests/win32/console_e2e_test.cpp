@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "support/console_window.h"
-#include "support/win_door.h"
+#include "win32/support/console_window.h"
+#include "win32/support/door_start.h"
 
 namespace doorman::test {
 namespace {
@@ -38,19 +38,24 @@ class ConsoleTest : public ::testing::Test {
   ConsoleWindow start(const std::string& display, int prompts = 1) {
     process_.reset();
     clearConsoleWindow();  // no prompt of an earlier run stays in sight
-    door_ = std::make_unique<WinDoorTree>();
+    door_ = std::make_unique<DoorTree>();
+    localBoard(*door_);
     door_->display("25.ans", display);
-    WinRun run = door_->run();
-    run.input = WinRun::Input::kConsole;
-    run.output = WinRun::Output::kConsole;
-    process_ = std::make_unique<WinProcess>(run);
-    EXPECT_TRUE(process_->started());
+    WinStart start = doorStart(*door_);
+    start.input = WinStart::Input::kConsole;
+    start.output = WinStart::Output::kConsole;
+    start.run.timeoutMs = 20000;
+    process_ = std::make_unique<WinProcess>(start);
     return waitForPrompts(prompts);
   }
 
+  // The door waits in its `prompts`-th pause: the prompt drawn, and the
+  // cursor after it (the door puts it there last).
   ConsoleWindow waitForPrompts(int prompts) {
-    const ConsoleWindow window = waitForWindow(
-        [&](const ConsoleWindow& w) { return w.count(kPrompt) >= prompts; });
+    const ConsoleWindow window = waitForWindow([&](const ConsoleWindow& w) {
+      return w.count(kPrompt) >= prompts &&
+             w.cursor.X == static_cast<SHORT>(kPrompt.size());
+    });
     EXPECT_GE(window.count(kPrompt), prompts) << describe(window);
     return window;
   }
@@ -58,13 +63,13 @@ class ConsoleTest : public ::testing::Test {
   // Whether the door is still running after a moment to act.
   bool stillRunning() { return !process_->ended(300); }
 
-  int end(const std::vector<Key>& keys = {{'X', 0x2D, L'x'}}) {
+  unsigned long end(const std::vector<Key>& keys = {{'X', 0x2D, L'x'}}) {
     typeKeys(keys);
-    return process_->wait(20000);
+    return process_->wait().status;
   }
 
   std::unique_ptr<WinProcess> process_;
-  std::unique_ptr<WinDoorTree> door_;
+  std::unique_ptr<DoorTree> door_;
 };
 
 std::u16string glyphs(const std::string& bytes) { return cp437ToUtf16(bytes); }
@@ -100,7 +105,7 @@ TEST_F(ConsoleTest, EveryByteShowsAsItsPcGlyphAndEscapeIsNoSequence) {
   EXPECT_TRUE(w.text(3).find(u"\u2190[2J\u2190[31mX") == 0) << describe(w);
   EXPECT_EQ(w.cursor.X, 26);
   EXPECT_EQ(w.cursor.Y, 7);
-  EXPECT_EQ(end(), 0);
+  EXPECT_EQ(end(), 0u);
 }
 
 TEST_F(ConsoleTest, OnlyTheConsolesControlBytesActAsOnLinux) {
@@ -132,7 +137,7 @@ TEST_F(ConsoleTest, OnlyTheConsolesControlBytesActAsOnLinux) {
           << "row " << r << "\n" << describe(w);
     }
     EXPECT_EQ(w.count(u"#"), 0);
-    EXPECT_EQ(end(), 0);
+    EXPECT_EQ(end(), 0u);
   }
 }
 
@@ -162,7 +167,7 @@ TEST_F(ConsoleTest, EightyColumnsAboveAFreeBottomRow) {
     EXPECT_EQ(w.rows[r].find_first_not_of(u' ', 80), std::u16string::npos)
         << "row " << r << "\n" << describe(w);
   }
-  EXPECT_EQ(end(), 0);
+  EXPECT_EQ(end(), 0u);
 }
 
 TEST_F(ConsoleTest, FunctionAndCursorKeysAreKeysAndShiftAloneIsNone) {
@@ -173,7 +178,7 @@ TEST_F(ConsoleTest, FunctionAndCursorKeysAreKeysAndShiftAloneIsNone) {
             {VK_UP, 0x48, 0, ENHANCED_KEY}});
   const ConsoleWindow w = waitForPrompts(3);
   EXPECT_TRUE(stillRunning()) << describe(w);
-  EXPECT_EQ(end({{0, 0, L'\u00E9'}}), 0);  // a key beyond ASCII
+  EXPECT_EQ(end({{0, 0, L'\u00E9'}}), 0u);  // a key beyond ASCII
   EXPECT_EQ(readConsoleWindow().count(u"four"), 1);
 }
 
@@ -188,20 +193,37 @@ TEST_F(ConsoleTest, CtrlCNeverStopsTheDoorAndIsAKeyAsTyped) {
   typeKeys({{'C', 0x2E, 3, LEFT_CTRL_PRESSED}});
   waitForPrompts(2);
   EXPECT_TRUE(stillRunning());
-  EXPECT_EQ(end(), 0);
+  EXPECT_EQ(end(), 0u);
+}
+
+// The terminal's own bytes: keys typed there reach the door through wine's
+// console. A ^C from the terminal comes as the console's Ctrl-C event
+// under wine (measured with wine 8.0, processed input off or not), as a
+// key on Windows: either way the door runs on.
+TEST_F(ConsoleTest, KeysTypedOnTheTerminalReachTheDoorAndCtrlCStopsNothing) {
+  start("one@MORE@\r\ntwo@MORE@\r\nthree@MORE@\r\nfour\r\n");
+  ASSERT_TRUE(typeOnTerminal("\x03"));
+  EXPECT_TRUE(stillRunning());
+  ASSERT_TRUE(typeOnTerminal("a"));
+  waitForPrompts(2);
+  EXPECT_TRUE(stillRunning());
+  // Enough keys for the pauses left, whichever way ^C went.
+  ASSERT_TRUE(typeOnTerminal("bb"));
+  EXPECT_EQ(process_->wait().status, 0u);
+  EXPECT_EQ(readConsoleWindow().count(u"four"), 1);
 }
 
 TEST_F(ConsoleTest, CtrlBreakNeverStopsTheDoor) {
   start("one@MORE@\r\ntwo\r\n");
   if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
     const DWORD error = ::GetLastError();
-    EXPECT_EQ(end(), 0);
+    EXPECT_EQ(end(), 0u);
     GTEST_SKIP() << "wine cannot generate Ctrl-Break: "
                     "GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT) fails with "
                     "error " << error << " (measured with wine 8.0: 6)";
   }
   EXPECT_TRUE(stillRunning());
-  EXPECT_EQ(end(), 0);
+  EXPECT_EQ(end(), 0u);
 }
 
 TEST_F(ConsoleTest, TheConsoleIsLeftAsItWasWithTheCursorBelowTheOutput) {
@@ -210,7 +232,7 @@ TEST_F(ConsoleTest, TheConsoleIsLeftAsItWasWithTheCursorBelowTheOutput) {
   ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &inputBefore);
   ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &outputBefore);
   start("one\r\ntwo@PAUSE@\r\n");
-  EXPECT_EQ(end(), 0);
+  EXPECT_EQ(end(), 0u);
   DWORD inputAfter = 0;
   DWORD outputAfter = 0;
   ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &inputAfter);

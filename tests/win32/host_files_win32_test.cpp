@@ -15,14 +15,14 @@
 #include "platform/wide_text-win32.h"
 #include "support/fake_environment.h"
 #include "support/read_input.h"
-#include "support/win_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace doorman {
 namespace {
 
 using test::fakeEnvironment;
 using test::readAll;
-using test::WinTempDir;
+using test::TempDir;
 
 void setAttributes(const std::string& path, DWORD attributes) {
   ASSERT_TRUE(::SetFileAttributesW(widenUtf8(path).c_str(), attributes))
@@ -53,7 +53,11 @@ class HostFilesWin32 : public ::testing::Test {
   void SetUp() override {
     tmp_.write("Bbs\\Disp\\25.ans", "lower");
     tmp_.write("Bbs\\Disp\\Welcome.Txt", "Hello, caller!\r\n");
-    tmp_.write("Bbs\\Disp\\Caf\xC3\xA9.ANS", "accent");  // UTF-8 on disk
+    const HANDLE accent = ::CreateFileW(
+        widenUtf8(at("Bbs\\Disp\\Caf\xC3\xA9.ANS")).c_str(), GENERIC_WRITE, 0,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(accent, INVALID_HANDLE_VALUE);
+    ::CloseHandle(accent);
     setAttributes(tmp_.write("Bbs\\Disp\\Hidden.Ans", "hidden"),
                   FILE_ATTRIBUTE_HIDDEN);
     setAttributes(tmp_.write("Bbs\\Disp\\System.Ans", "system"),
@@ -69,7 +73,12 @@ class HostFilesWin32 : public ::testing::Test {
                      creation);
   }
 
-  WinTempDir tmp_;
+  // A path under the tree (UTF-8).
+  std::string at(const std::string& relative) const {
+    return tmp_.path() + "\\" + relative;
+  }
+
+  TempDir tmp_;
 };
 
 TEST_F(HostFilesWin32, FindFileMatchesOrdinaryFilesWithoutRegardToCase) {
@@ -150,10 +159,10 @@ TEST_F(HostFilesWin32, OpenSharedCreatesAMissingFileEmptyUnderItsName) {
   auto file = host.openShared("C:\\BBS\\MWORK\\USERS.DAT");
   EXPECT_EQ(file->size(), 0u);
   EXPECT_EQ(readAll(*file), "");
-  EXPECT_EQ(entries(tmp_.at("Bbs\\mwork")), std::vector<std::string>{"USERS.DAT"});
+  EXPECT_EQ(entries(at("Bbs\\mwork")), std::vector<std::string>{"USERS.DAT"});
   // Found again whatever the case; nothing more is made.
   auto again = host.openShared("C:\\BBS\\MWORK\\users.dat");
-  EXPECT_EQ(entries(tmp_.at("Bbs\\mwork")), std::vector<std::string>{"USERS.DAT"});
+  EXPECT_EQ(entries(at("Bbs\\mwork")), std::vector<std::string>{"USERS.DAT"});
   // No directory, no file.
   EXPECT_THROW(host.openShared("C:\\BBS\\NOWORK\\USERS.DAT"), Failure);
 }
@@ -161,14 +170,14 @@ TEST_F(HostFilesWin32, OpenSharedCreatesAMissingFileEmptyUnderItsName) {
 TEST_F(HostFilesWin32, OpenSharedRefusesWhatStandsUnderTheName) {
   for (const char* name : {"HIDDEN.ANS", "SYSTEM.ANS", "DIRNAME.ANS"}) {
     SCOPED_TRACE(name);
-    const auto before = entries(tmp_.at("Bbs\\Disp"));
+    const auto before = entries(at("Bbs\\Disp"));
     HostFiles never = files(HostFiles::Creation::kNever);
     EXPECT_THROW(never.openShared(std::string("C:\\BBS\\DISP\\") + name),
                  Failure);
     HostFiles real = files();
     EXPECT_THROW(real.openShared(std::string("C:\\BBS\\DISP\\") + name),
                  Failure);
-    EXPECT_EQ(entries(tmp_.at("Bbs\\Disp")), before);
+    EXPECT_EQ(entries(at("Bbs\\Disp")), before);
   }
 }
 
@@ -178,7 +187,7 @@ TEST_F(HostFilesWin32, NeverCreatingReadsAMissingFileAsEmpty) {
   EXPECT_EQ(file->size(), 0u);
   EXPECT_EQ(never.wouldCreate(),
             std::vector<std::string>{"C:\\BBS\\MWORK\\USERS.DAT"});
-  EXPECT_TRUE(entries(tmp_.at("Bbs\\mwork")).empty());
+  EXPECT_TRUE(entries(at("Bbs\\mwork")).empty());
 }
 
 // Another program's handle on the user file, with the sharing it allows.
@@ -246,7 +255,7 @@ TEST_F(HostFilesWin32, OpeningTheUserFileChangesNothing) {
   ::GetFileTime(h, nullptr, nullptr, &after);
   ::CloseHandle(h);
   EXPECT_EQ(::CompareFileTime(&before, &after), 0);
-  EXPECT_EQ(test::readWholeFile(path), "data");
+  EXPECT_EQ(test::readFileBytes(path), "data");
 }
 
 }  // namespace

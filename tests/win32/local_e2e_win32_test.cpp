@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/drop_files.h"
-#include "support/win_door.h"
+#include "win32/support/door_start.h"
 
 namespace doorman::test {
 namespace {
@@ -25,17 +25,17 @@ const std::string kPrompt = "Press any key to continue!";
 // its pauses, gives the bytes that the Linux door gives
 // (tests/local_e2e_test.cpp checks the Linux door against the same file).
 TEST(WindowsLocalRun, TheBundledExampleShowsWhatTheLinuxDoorShows) {
-  WinTempDir copy;
-  fs::copy(fs::path(windowsPath(DOORMAN_EXAMPLES_DIR)), fs::path(copy.path()),
+  TempDir copy;
+  fs::copy(fs::path(systemPath(DOORMAN_EXAMPLES_DIR)), fs::path(copy.path()),
            fs::copy_options::recursive);
-  WinRun run;
-  run.program = doormanExe();
-  run.args = {"C:\\BBS", "C:\\DISPLAY"};
-  run.env = {"DOORMAN_DRIVE_C=" + copy.path()};
-  const WinResult r = runToEnd(run, "xy");
-  EXPECT_EQ(r.status, 0);
-  const std::string golden = readWholeFile(
-      windowsPath(DOORMAN_GOLDEN_DIR) + "\\example-local-screen.bin");
+  WinStart start;
+  start.run.program = doormanExe();
+  start.run.args = {"C:\\BBS", "C:\\DISPLAY"};
+  start.run.env = {"DOORMAN_DRIVE_C=" + copy.path()};
+  const WinRun r = runToEnd(start, "xy");
+  EXPECT_EQ(r.status, 0u);
+  const std::string golden = readFileBytes(
+      systemPath(DOORMAN_GOLDEN_DIR) + "\\example-local-screen.bin");
   ASSERT_FALSE(golden.empty());
   EXPECT_TRUE(r.out == golden) << r.out.size() << " bytes, " << golden.size()
                                << " expected";
@@ -44,104 +44,110 @@ TEST(WindowsLocalRun, TheBundledExampleShowsWhatTheLinuxDoorShows) {
 TEST(WindowsLocalRun, ShowsTheDisplayFileAsOnLinux) {
   const struct {
     const char* name;
-    std::function<void(WinDoorTree&)> setUp;
+    std::function<void(DoorTree&)> setUp;
     std::string input;
     std::string out;
   } cases[] = {
       {"tokens and colours",
-       [](WinDoorTree& d) {
+       [](DoorTree& d) {
          d.display("25.ans",
                    "Hello @USER@ (@ALIAS@)\r\n@X1Fcolour\r\n\r\nplain\r\n"
                    "\x1A" "SAUCE00 trailer never shown");
        },
        "", "Hello JOHN SMITH (JS) \r\n\x1b[0;41;37mcolour \r\n\r\nplain\r\n"},
       {"line feeds and carriage returns inside a line",
-       [](WinDoorTree& d) { d.display("25.ans", "a\nb\n\rc\r\n"); }, "",
+       [](DoorTree& d) { d.display("25.ans", "a\nb\n\rc\r\n"); }, "",
        "a\r\nb\r\n\r\nc\r\n"},
       {"the .BBS fallback, found whatever its case",
-       [](WinDoorTree& d) { d.display("25.Bbs", "fallback\r\n"); }, "",
+       [](DoorTree& d) { d.display("25.Bbs", "fallback\r\n"); }, "",
        "fallback\r\n"},
       {"pauses take one key each from standard input",
-       [](WinDoorTree& d) {
+       [](DoorTree& d) {
          d.display("25.ans", "one@MORE@\r\ntwo@PAUSE@\r\nthree\r\n");
        },
        "xy",
        "one \r\n" + kPrompt + "\r\ntwo \r\n" + kPrompt + "\r\nthree\r\n"},
       {"the end of input in a pause ends the run",
-       [](WinDoorTree& d) { d.display("25.ans", "one@MORE@\r\ntwo\r\n"); },
+       [](DoorTree& d) { d.display("25.ans", "one@MORE@\r\ntwo\r\n"); },
        "", "one \r\n" + kPrompt},
       {"a hidden display file is none",
-       [](WinDoorTree& d) {
+       [](DoorTree& d) {
          d.display("25.ans", "hidden\r\n");
          d.display("25.bbs", "shown\r\n");
-         ::SetFileAttributesW(
-             fs::path(d.root.at("DISP\\25.ans")).c_str(),
-             FILE_ATTRIBUTE_HIDDEN);
+         ::SetFileAttributesW(fs::path(d.displayDir() + "/25.ans").c_str(),
+                              FILE_ATTRIBUTE_HIDDEN);
        },
        "", "shown\r\n"},
-      {"no display file", [](WinDoorTree&) {}, "", ""},
+      {"no display file", [](DoorTree&) {}, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WinDoorTree door;
+    DoorTree door;
+    localBoard(door);
     c.setUp(door);
-    const WinResult r = runToEnd(door.run(), c.input);
-    EXPECT_EQ(r.status, 0);
+    const WinRun r = runToEnd(doorStart(door), c.input);
+    EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.out, c.out);
   }
 }
 
 TEST(WindowsLocalRun, CreatesAMissingUserFileAndNeverChangesOne) {
-  WinDoorTree door;
+  DoorTree door;
+  localBoard(door);
   door.display("25.ans", "[@USER@]\r\n");
-  fs::remove(fs::path(door.root.at("BBS\\MWORK\\USERS.DAT")));
-  EXPECT_EQ(runToEnd(door.run()).out, "[] \r\n");
-  EXPECT_EQ(readWholeFile(door.root.at("BBS\\MWORK\\USERS.DAT")), "");
-  const std::string users = userFile(25, "JOHN SMITH", "JS");
-  door.users(users);
-  EXPECT_EQ(runToEnd(door.run()).out, "[JOHN SMITH] \r\n");
-  EXPECT_TRUE(readWholeFile(door.root.at("BBS\\MWORK\\USERS.DAT")) == users);
+  const std::string mwork = door.systemDir() + "/mwork";
+  fs::remove(fs::path(mwork + "/users.dat"));
+  EXPECT_EQ(runToEnd(doorStart(door)).out, "[] \r\n");
+  // Created under the name as the door gives it, and empty.
+  EXPECT_EQ(fs::path(fs::directory_iterator(mwork)->path()).filename(),
+            "USERS.DAT");
+  EXPECT_EQ(readFileBytes(mwork + "/USERS.DAT"), "");
+  fs::remove(fs::path(mwork + "/USERS.DAT"));
+  door.users(userFile(25, "JOHN SMITH", "JS"));
+  const auto before = door.snapshot();
+  EXPECT_EQ(runToEnd(doorStart(door)).out, "[JOHN SMITH] \r\n");
+  EXPECT_EQ(door.snapshot(), before);
 }
 
 TEST(WindowsLocalRun, BadSetupsEndQuietly) {
   const struct {
     const char* name;
-    std::function<void(WinDoorTree&, WinRun&)> setUp;
+    std::function<void(DoorTree&)> setUp;
   } cases[] = {
-      {"no arguments", [](WinDoorTree&, WinRun& run) { run.args.clear(); }},
-      {"one argument",
-       [](WinDoorTree&, WinRun& run) { run.args = {"C:\\BBS"}; }},
+      {"no arguments", [](DoorTree& d) { d.args.clear(); }},
+      {"one argument", [](DoorTree& d) { d.args = {"c:\\bbs"}; }},
       {"missing drop file",
-       [](WinDoorTree& d, WinRun&) {
-         fs::remove(fs::path(d.root.at("BBS\\ZARNEX.SYS")));
+       [](DoorTree& d) {
+         fs::remove(fs::path(d.systemDir() + "/zarnex.sys"));
        }},
       {"an unmapped drive that is not there",
-       [](WinDoorTree&, WinRun& run) { run.args = {"Q:\\BBS", "Q:\\DISP"}; }},
+       [](DoorTree& d) { d.args = {"Q:\\BBS", "Q:\\DISP"}; }},
       {"a display line that cannot be expanded",
-       [](WinDoorTree& d, WinRun&) {
-         d.display("25.ans", "a lone @ here\r\n");
-       }},
+       [](DoorTree& d) { d.display("25.ans", "a lone @ here\r\n"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WinDoorTree door;
+    DoorTree door;
+    localBoard(door);
     door.display("25.ans", "shown only when all is well\r\n");
-    WinRun run = door.run();
-    c.setUp(door, run);
-    const WinResult r = runToEnd(run);
-    EXPECT_EQ(r.status, 0);
+    c.setUp(door);
+    const auto before = door.snapshot();
+    const WinRun r = runToEnd(doorStart(door));
+    EXPECT_EQ(r.status, 0u);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(door.snapshot(), before);
   }
 }
 
 TEST(WindowsLocalRun, TheRunLogGetsOneLineAndSyslogNone) {
-  WinDoorTree door;
+  DoorTree door;
+  localBoard(door);
   door.display("25.ans", "one\r\ntwo\r\n");
-  WinRun run = door.run();
-  const std::string log = door.root.at("doors.log");
-  run.env.push_back("DOORMAN_LOG=" + log);
-  ASSERT_EQ(runToEnd(run).status, 0);
-  const std::string line = readWholeFile(log);
+  WinStart start = doorStart(door);
+  const std::string log = door.root.path() + "\\doors.log";
+  start.run.env.push_back("DOORMAN_LOG=" + log);
+  ASSERT_EQ(runToEnd(start).status, 0u);
+  const std::string line = readFileBytes(log);
   EXPECT_EQ(line.rfind("time=", 0), 0u) << line;
   EXPECT_NE(line.find(" record=25 port=local file=25.ans result=end lines=2 "
                       "bytes=0 seconds="),
@@ -149,19 +155,20 @@ TEST(WindowsLocalRun, TheRunLogGetsOneLineAndSyslogNone) {
       << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1);
 
-  run.env.back() = "DOORMAN_LOG=syslog";
-  run.cwd = door.root.path();
-  EXPECT_EQ(runToEnd(run).out, "one\r\ntwo\r\n");
-  EXPECT_FALSE(fs::exists(fs::path(door.root.at("syslog"))));
+  start.run.env.back() = "DOORMAN_LOG=syslog";
+  start.run.cwd = door.root.path();
+  EXPECT_EQ(runToEnd(start).out, "one\r\ntwo\r\n");
+  EXPECT_FALSE(fs::exists(fs::path(door.root.path() + "\\syslog")));
 }
 
 TEST(WindowsLocalRun, HelpAndVersionAreTheLinuxDoorsBytes) {
-  WinRun run;
+  WinRunOptions run;
   run.program = doormanExe();
   run.args = {"--version"};
-  EXPECT_EQ(runToEnd(run).out, std::string("doorman ") + DOORMAN_VERSION + "\n");
+  EXPECT_EQ(runProgram(run).out,
+            std::string("doorman ") + DOORMAN_VERSION + "\n");
   run.args = {"--help"};
-  const std::string help = runToEnd(run).out;
+  const std::string help = runProgram(run).out;
   EXPECT_EQ(help.rfind("usage: doorman SYSTEMDIR DISPLAYDIR\n", 0), 0u) << help;
   EXPECT_EQ(help.find('\r'), std::string::npos);
 }
@@ -185,16 +192,18 @@ TEST(WindowsLocalRun, NoConsoleAndNoHandlesCostTheRunNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WinDoorTree door;
+    DoorTree door;
+    localBoard(door);
     door.display("25.ans", c.display);
-    WinRun run = door.run();
-    run.creationFlags = c.flags;
-    run.input = WinRun::Input::kNone;
-    run.output = WinRun::Output::kNone;
-    const std::string log = door.root.at("doors.log");
-    run.env.push_back("DOORMAN_LOG=" + log);
-    EXPECT_EQ(runToEnd(run, "", 30000).status, 0);
-    const std::string line = readWholeFile(log);
+    WinStart start = doorStart(door);
+    start.creationFlags = c.flags;
+    start.input = WinStart::Input::kNone;
+    start.output = WinStart::Output::kNone;
+    start.run.timeoutMs = 30000;
+    const std::string log = door.root.path() + "\\doors.log";
+    start.run.env.push_back("DOORMAN_LOG=" + log);
+    EXPECT_EQ(runToEnd(start).status, 0u);
+    const std::string line = readFileBytes(log);
     EXPECT_NE(line.find(" record=25 port=local "), std::string::npos) << line;
     EXPECT_NE(line.find(c.logged), std::string::npos) << line;
   }

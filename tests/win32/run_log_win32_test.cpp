@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "platform/run_log-win32.h"
-#include "support/win_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace doorman {
 namespace {
 
-using test::readWholeFile;
-using test::WinTempDir;
+using test::readFileBytes;
+using test::TempDir;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> all;
@@ -26,13 +26,13 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(RunLogWin32, AppendsOneLineARun) {
-  WinTempDir dir;
+  TempDir dir;
   const std::string path = dir.write("doors.log", "earlier line\n");
   for (int run = 0; run < 2; ++run) {
     RunLog log(path);
     log.runEnded(RunSummary{});
   }
-  const std::vector<std::string> got = lines(readWholeFile(path));
+  const std::vector<std::string> got = lines(readFileBytes(path));
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], "earlier line");
   for (int i = 1; i < 3; ++i) {
@@ -45,8 +45,8 @@ TEST(RunLogWin32, AppendsOneLineARun) {
 }
 
 TEST(RunLogWin32, LinesFromDoorsWritingAtOnceStayWhole) {
-  WinTempDir dir;
-  const std::string path = dir.at("doors.log");
+  TempDir dir;
+  const std::string path = dir.path() + "\\doors.log";
   constexpr int kDoors = 8;
   constexpr int kRuns = 50;
   std::vector<std::thread> doors;
@@ -61,7 +61,7 @@ TEST(RunLogWin32, LinesFromDoorsWritingAtOnceStayWhole) {
     });
   }
   for (std::thread& door : doors) door.join();
-  const std::vector<std::string> got = lines(readWholeFile(path));
+  const std::vector<std::string> got = lines(readFileBytes(path));
   ASSERT_EQ(got.size(), static_cast<std::size_t>(kDoors * kRuns));
   std::vector<int> seen(kDoors * 1000, 0);
   for (const std::string& line : got) {
@@ -77,7 +77,7 @@ TEST(RunLogWin32, LinesFromDoorsWritingAtOnceStayWhole) {
 }
 
 TEST(RunLogWin32, SyslogAndWhatIsNoFileWriteNothing) {
-  WinTempDir dir;
+  TempDir dir;
   const std::string sub = dir.mkdir("a directory");
   // No syslog on Windows, and no file named syslog either (in the working
   // directory, here the temporary one).
@@ -89,14 +89,14 @@ TEST(RunLogWin32, SyslogAndWhatIsNoFileWriteNothing) {
   ::SetCurrentDirectoryA(dir.path().c_str());
   for (const std::string& target :
        {std::string("syslog"), sub, std::string("NUL"),
-        dir.at("no such directory\\doors.log")}) {
+        dir.path() + "\\no such directory\\doors.log"}) {
     RunLog log(target);
     EXPECT_NO_THROW(log.runEnded(RunSummary{})) << target;
   }
   ::SetCurrentDirectoryW(saved.c_str());
-  EXPECT_EQ(::GetFileAttributesA(dir.at("syslog").c_str()),
+  EXPECT_EQ(::GetFileAttributesA((dir.path() + "\\syslog").c_str()),
             INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(::GetFileAttributesA(dir.at("no such directory").c_str()),
+  EXPECT_EQ(::GetFileAttributesA((dir.path() + "\\no such directory").c_str()),
             INVALID_FILE_ATTRIBUTES);
 }
 

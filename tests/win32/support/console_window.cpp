@@ -1,6 +1,9 @@
-#include "console_window.h"
+#include "win32/support/console_window.h"
+
+#include <cstdlib>
 
 #include "platform/wide_text-win32.h"
+#include "win32/support/win_process.h"
 
 namespace doorman::test {
 
@@ -83,6 +86,23 @@ void typeKeys(const std::vector<Key>& keys) {
     putKeyEvent(key, true);
     putKeyEvent(key, false);
   }
+}
+
+bool typeOnTerminal(const std::string& bytes) {
+  const char* fifo = std::getenv("DOORMAN_CONSOLE_TERMINAL");
+  if (fifo == nullptr) return false;
+  const HANDLE terminal =
+      ::CreateFileW(widenUtf8(systemPath(fifo)).c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+  if (terminal == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = ::WriteFile(terminal, bytes.data(),
+                              static_cast<DWORD>(bytes.size()), &written,
+                              nullptr) &&
+                  written == bytes.size();
+  ::CloseHandle(terminal);
+  return ok;
 }
 
 std::string describe(const ConsoleWindow& window) {

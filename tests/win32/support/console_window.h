@@ -54,6 +54,10 @@ void typeKeys(const std::vector<Key>& keys);
 // A key event of the test's own making, down or up only.
 void putKeyEvent(const Key& key, bool down);
 
+// Bytes typed on the console's terminal (the FIFO that in-console names);
+// false when there is none.
+bool typeOnTerminal(const std::string& bytes);
+
 // The console's window as UTF-8 text, a line a row, for failure messages.
 std::string describe(const ConsoleWindow& window);
 
