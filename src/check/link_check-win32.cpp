@@ -1,9 +1,11 @@
+#include <winsock2.h>
 #include <windows.h>
 
 #include <string>
 
 #include "check/link_check.h"
 #include "platform/wide_text-win32.h"
+#include "serial/winsock_session-win32.h"
 
 namespace doorman {
 
@@ -39,10 +41,28 @@ bool dosDeviceExists(const std::string& name) {
          ::GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
+// Whether this system makes Unix stream sockets (Windows 10 1803 and
+// later; wine 8 does not): a socket made and closed at once, connected to
+// nothing.
+bool makesUnixSockets() {
+  const WinsockSession winsock;
+  const SOCKET s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s == INVALID_SOCKET) return false;
+  ::closesocket(s);
+  return true;
+}
+
 }  // namespace
 
 LinkCheck checkLink(const Environment& env, const LineRequest& request) {
   LinkCheck check = describeLink(env, request, deviceWords);
+  if (check.kind == "unix" && !makesUnixSockets()) {
+    check.usable = false;
+    check.problem =
+        "this system makes no Unix sockets (AF_UNIX, Windows 10 1803 and "
+        "later): the door would see no carrier";
+    return check;
+  }
   if (check.kind != "device") return check;
   if (!dosDeviceExists(dosDevice(check.line))) {
     check.problem = deviceWords(check.line) +

@@ -24,13 +24,13 @@ std::string golden(const std::string& name) {
 
 WinRun runCheck(const DoorTree& tree, const std::vector<std::string>& env,
                 std::vector<std::string> options = {}) {
-  WinRunOptions run;
-  run.program = systemPath(DOORMAN_CHECK_EXE);
-  run.args = std::move(options);
-  run.args.insert(run.args.end(), tree.args.begin(), tree.args.end());
-  run.env = tree.env();
-  run.env.insert(run.env.end(), env.begin(), env.end());
-  return runProgram(run);
+  WinRunOptions o;
+  o.program = systemPath(DOORMAN_CHECK_EXE);
+  o.args = std::move(options);
+  o.args.insert(o.args.end(), tree.args.begin(), tree.args.end());
+  o.env = tree.env();
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  return runProgram(o);
 }
 
 // The host's paths: the tree's root as ROOT, and its separators as the
@@ -89,11 +89,13 @@ TEST(CheckReportWin32, ReportsMatchTheLinuxGoldenFiles) {
     if (!c.args.empty()) tree.args = c.args;
     const std::string name = c.golden;
     const WinRun text = runCheck(tree, c.env);
-    EXPECT_EQ(text.status, c.status);
+    EXPECT_EQ(text.status, static_cast<unsigned long>(c.status));
+    EXPECT_EQ(text.err, "");
     EXPECT_EQ(hostPaths(text.out, tree),
               windowsReport(golden(name + ".txt"), name, false));
     const WinRun report = runCheck(tree, c.env, {"--json"});
-    EXPECT_EQ(report.status, c.status);
+    EXPECT_EQ(report.status, static_cast<unsigned long>(c.status));
+    EXPECT_EQ(report.err, "");
     EXPECT_EQ(withHostPaths(json::parse(report.out), tree).dump(2),
               json::parse(windowsReport(golden(name + ".json"), name, true))
                   .dump(2));
@@ -106,14 +108,13 @@ TEST(CheckReportWin32, SyslogIsLinuxOnly) {
   tree.users(userFile(25, "JOHN SMITH", "JS"));
   tree.display("25.ans", "hi\r\n");
   const WinRun text = runCheck(tree, {"DOORMAN_LOG=syslog"});
-  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.status, 0u);
   EXPECT_TRUE(text.out.starts_with(
       "doorman-check: C:\\BBS D:\\DISP\n"
       "   ! DOORMAN_LOG=syslog: syslog is Linux only: on Windows the door "
       "writes no run log\n\n1. Directories\n"))
       << text.out;
-  const WinRun report =
-      runCheck(tree, {"DOORMAN_LOG=syslog"}, {"--json"});
+  const WinRun report = runCheck(tree, {"DOORMAN_LOG=syslog"}, {"--json"});
   EXPECT_EQ(json::parse(report.out)["runLog"],
             json({{"target", "syslog"},
                   {"problem", "syslog is Linux only: on Windows the door "

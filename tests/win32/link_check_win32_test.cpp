@@ -1,6 +1,7 @@
 // doorman-check's look at the caller's line on Windows: a device value is
 // a COM port's name, looked up as a DOS device (QueryDosDeviceW), never
 // opened; stdio, fd:N and tcp: are described as on every system.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,27 @@ TEST(LinkCheckWin32, OtherLinesAreDescribedNotTried) {
     EXPECT_EQ(l.usable, c.usable);
     EXPECT_FALSE(l.checked);
   }
+}
+
+// unix: is an AF_UNIX connection where the system makes such sockets;
+// where it does not (wine 8), the check says so instead of describing it
+// as usable.
+TEST(LinkCheckWin32, AUnixLineNeedsTheSystemsUnixSockets) {
+  WSADATA data;
+  ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &data), 0);
+  const SOCKET probe = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool makes = probe != INVALID_SOCKET;
+  if (makes) ::closesocket(probe);
+  ::WSACleanup();
+  const LinkCheck l = check("unix:C:\\BBS\\node1.sock");
+  EXPECT_EQ(l.kind, "unix");
+  EXPECT_EQ(l.description, "a connection to the Unix socket C:\\BBS\\node1.sock");
+  EXPECT_FALSE(l.checked);
+  EXPECT_EQ(l.usable, makes);
+  EXPECT_EQ(l.problem,
+            makes ? ""
+                  : "this system makes no Unix sockets (AF_UNIX, Windows 10 "
+                    "1803 and later): the door would see no carrier");
 }
 
 }  // namespace
