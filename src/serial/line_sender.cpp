@@ -65,7 +65,9 @@ void LineSender::reset(LineCoding coding, std::size_t gather, bool modemLines,
                        std::int32_t paceSpeed) {
   modemLines_ = modemLines;
   pacer_.reset();
-  if (paceSpeed > 0 && !modemLines) pacer_.emplace(paceSpeed, coding);
+  if (paceSpeed > 0 && !modemLines) {
+    pacer_ = std::make_unique<LinePacer>(paceSpeed, coding);
+  }
   outbox_.reset(coding, gather);
 }
 

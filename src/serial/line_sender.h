@@ -12,7 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -91,7 +91,9 @@ class LineSender {
 
  private:
   bool modemLines_ = false;
-  std::optional<LinePacer> pacer_;
+  // On the heap: GCC 14 takes an optional's emplace after a reset here
+  // for a read of the string it never built (-Wmaybe-uninitialized).
+  std::unique_ptr<LinePacer> pacer_;
   LineOutbox outbox_;
 };
 
