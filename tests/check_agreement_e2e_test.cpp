@@ -476,8 +476,10 @@ TEST(CheckAgreementTest, TheCheckSaysWhatTheDoorDoes) {
       EXPECT_EQ(logged.count("sandbox"), 1u);
     }
     if (logged.count("sandbox")) {
-      EXPECT_EQ(logged["sandbox"], report["sandbox"]["on"] ? "on" : "off");
-      EXPECT_EQ(logged["sandbox_reason"], report["sandbox"]["reason"]);
+      EXPECT_EQ(logged["sandbox"],
+                report["sandbox"]["on"].get<bool>() ? "on" : "off");
+      EXPECT_EQ(logged["sandbox_reason"],
+                report["sandbox"]["reason"].get<std::string>());
     }
     const json& chosen = report["displayFile"]["chosen"];
     EXPECT_EQ(chosen.is_null() ? std::optional<std::string>()
