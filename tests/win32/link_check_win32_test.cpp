@@ -78,8 +78,8 @@ TEST(LinkCheckWin32, ADeviceThatTheSystemLacksHasNoCarrier) {
        "COM port COM250 does not exist: the door would see no carrier"},
       {"\\\\.\\COM250,telnet", "the COM port \\\\.\\COM250, telnet",
        "COM port \\\\.\\COM250 does not exist: the door would see no carrier"},
-      {"/dev/ttyS0", "the COM port /dev/ttyS0",
-       "COM port /dev/ttyS0 does not exist: the door would see no carrier"},
+      {"/dev/pts/7", "the COM port /dev/pts/7",
+       "COM port /dev/pts/7 does not exist: the door would see no carrier"},
       {"NODEVICE", "the COM port NODEVICE",
        "COM port NODEVICE does not exist: the door would see no carrier"},
   };
